@@ -1,0 +1,11 @@
+// The export driver: the work of one export once the SDF path is known.
+#pragma once
+
+#include "plugin/host_types.h"
+
+// Runs the texture pass, writes the SDF scene of `doc` at `sdf_path` and closes
+// it. Returns 1 when the whole file reached the disk, 0 when the export stopped:
+// a failed texture pass (no SDF file is then created), an SDF file that cannot be
+// opened, a write or close error or exhausted memory (the partial SDF file is
+// then removed, so the converter never sees a truncated scene).
+int ExportDocument(const char *sdf_path, MQDocument doc);

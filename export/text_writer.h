@@ -1,0 +1,61 @@
+// A buffered writer over the platform's text-mode stream (every "\n" reaches the
+// disk as CR LF). It owns the stream and its buffer; nothing beyond one buffer of
+// text is ever held, whatever the size of the file. The first failed write is
+// remembered, so a full disk is reported by Close instead of going unnoticed.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+class TextWriter {
+public:
+    TextWriter() = default;
+    TextWriter(const TextWriter &) = delete;
+    TextWriter &operator=(const TextWriter &) = delete;
+    // Closes a stream still open; its result is lost, so callers Close first.
+    ~TextWriter();
+
+    // Creates or truncates `path`. False when it cannot be opened or memory for
+    // the buffer is exhausted.
+    bool Open(const char *path);
+
+    void Write(std::string_view text) {
+        if (text.size() <= kBufferSize - used_) {
+            std::memcpy(buffer_.get() + used_, text.data(), text.size());
+            used_ += text.size();
+        } else {
+            WriteSlow(text);
+        }
+    }
+
+    // Room for at least `bytes` (at most kMaxReserve) characters at the end of
+    // the buffer; write into it and hand the end back to Commit.
+    char *Reserve(std::size_t bytes) {
+        if (kBufferSize - used_ < bytes) Flush();
+        return buffer_.get() + used_;
+    }
+    void Commit(const char *end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
+    // False once any write has failed.
+    bool ok() const { return !failed_; }
+
+    // Flushes and closes the stream; false when anything written since Open was
+    // lost. The writer may be opened again afterwards.
+    bool Close();
+
+    static constexpr std::size_t kMaxReserve = 4096;
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
+    void Flush();
+    void WriteSlow(std::string_view text);
+
+    std::FILE *stream_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};

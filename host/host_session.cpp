@@ -1,0 +1,105 @@
+#include "host/host_session.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "host/session_internal.h"
+
+namespace standin {
+namespace {
+
+struct Session {
+    std::mutex mutex;
+    ExportOptions options;
+    bool recording = false;
+    std::vector<const char *> calls;
+    std::vector<FileDialogInfo> dialogs;
+    std::vector<std::string> dialog_titles;
+    std::unordered_map<MQObject, std::unique_ptr<Object>> detached;
+};
+
+Session &TheSession() {
+    static Session session;
+    return session;
+}
+
+}  // namespace
+
+ExportOptions &Options() { return TheSession().options; }
+
+void StartRecordingCalls() {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.calls.clear();
+    s.dialogs.clear();
+    s.dialog_titles.clear();
+    s.recording = true;
+}
+
+void StopRecordingCalls() {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.recording = false;
+}
+
+std::vector<std::string> RecordedCalls() {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return {s.calls.begin(), s.calls.end()};
+}
+
+std::vector<FileDialogInfo> RecordedDialogs() {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.dialogs;
+}
+
+std::vector<std::string> RecordedDialogTitles() {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.dialog_titles;
+}
+
+void RecordCall(const char *name) {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.recording) s.calls.push_back(name);
+}
+
+void RecordDialog(const char *title, const FileDialogInfo &record) {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.recording) return;
+    s.dialogs.push_back(record);
+    s.dialog_titles.emplace_back(title != nullptr ? title : "");
+}
+
+MQObject AdoptDetached(std::unique_ptr<Object> object) {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    MQObject handle = object.get();
+    s.detached.emplace(handle, std::move(object));
+    return handle;
+}
+
+bool DeleteDetached(MQObject object) {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.detached.erase(object) != 0;
+}
+
+std::size_t LiveDetachedObjects() {
+    Session &s = TheSession();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.detached.size();
+}
+
+std::string HostModulePath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&HostModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
+    return info.dli_fname;
+}
+
+}  // namespace standin

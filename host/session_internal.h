@@ -1,0 +1,20 @@
+// The host functions' side of the session state; not part of the host's interface.
+#pragma once
+
+#include <memory>
+
+#include "host/document.h"
+#include "plugin/host_types.h"
+
+namespace standin {
+
+void RecordCall(const char *name);
+void RecordDialog(const char *title, const FileDialogInfo &record);
+
+// Takes ownership of an object that no document holds and returns its handle.
+MQObject AdoptDetached(std::unique_ptr<Object> object);
+// Destroys a detached object; false when `object` is not one (a document's
+// own object is never destroyed this way).
+bool DeleteDetached(MQObject object);
+
+}  // namespace standin
