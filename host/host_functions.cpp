@@ -175,8 +175,8 @@ void MQAPI MQDoc_SetCurrentObjectIndex(MQDocument doc, int index) {
 int MQAPI MQDoc_AddObject(MQDocument doc, MQObject obj) {
     RecordCall("MQDoc_AddObject");
     if (doc == nullptr || obj == nullptr) return -1;
-    auto owned = std::make_unique<Object>(*obj);
-    if (!standin::DeleteDetached(obj)) return -1;
+    std::unique_ptr<Object> owned = standin::ReleaseDetached(obj);
+    if (owned == nullptr) return -1;
     doc->objects.push_back(std::move(owned));
     return static_cast<int>(doc->objects.size()) - 1;
 }

@@ -84,11 +84,17 @@ MQObject AdoptDetached(std::unique_ptr<Object> object) {
     return handle;
 }
 
-bool DeleteDetached(MQObject object) {
+std::unique_ptr<Object> ReleaseDetached(MQObject object) {
     Session &s = TheSession();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.detached.erase(object) != 0;
+    auto it = s.detached.find(object);
+    if (it == s.detached.end()) return nullptr;
+    std::unique_ptr<Object> owned = std::move(it->second);
+    s.detached.erase(it);
+    return owned;
 }
+
+bool DeleteDetached(MQObject object) { return ReleaseDetached(object) != nullptr; }
 
 std::size_t LiveDetachedObjects() {
     Session &s = TheSession();
