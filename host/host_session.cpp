@@ -1,6 +1,10 @@
 #include "host/host_session.h"
 
+#if defined(_WIN32)
+#include "platform/win_types.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <mutex>
 #include <unordered_map>
@@ -102,10 +106,24 @@ std::size_t LiveDetachedObjects() {
     return s.detached.size();
 }
 
+#if defined(_WIN32)
+std::string HostModulePath() {
+    // The module that holds this function is the one exporting the host functions.
+    HMODULE module = nullptr;
+    const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    if (!GetModuleHandleExA(flags, reinterpret_cast<LPCSTR>(&HostModulePath), &module)) return {};
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    // A full buffer means the path was cut short.
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::string(path, length);
+}
+#else
 std::string HostModulePath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void *>(&HostModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
     return info.dli_fname;
 }
+#endif
 
 }  // namespace standin

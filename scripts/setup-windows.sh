@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Windows cross toolchain (mingw-w64, both architectures) and Wine,
+# which the Windows build and its test under Wine need. Installs only what is
+# missing, so a second run costs well under a second.
+set -euo pipefail
+
+x86_64_packages=(g++-mingw-w64-x86-64 wine64 wine)
+i686_packages=(g++-mingw-w64-i686 wine32:i386)
+
+Missing() {
+    local package
+    for package in "$@"; do
+        dpkg -s "$package" >/dev/null 2>&1 || echo "$package"
+    done
+}
+
+export DEBIAN_FRONTEND=noninteractive
+
+mapfile -t missing < <(Missing "${x86_64_packages[@]}")
+if ((${#missing[@]} > 0)); then
+    echo "setup-windows: installing ${missing[*]}"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The 32-bit Wine comes from the i386 architecture, which must be known to dpkg
+# (and its package lists fetched) before wine32 can be installed.
+mapfile -t missing < <(Missing "${i686_packages[@]}")
+if ((${#missing[@]} > 0)); then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    echo "setup-windows: installing ${missing[*]}"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
