@@ -55,3 +55,10 @@ bool AbsoluteHeight(std::int32_t height, std::uint32_t &rows);
 // Palette entries a header of `bits` per pixel with `clr_used` holds: clr_used,
 // or 2^bits when it is 0, for depths up to 8; 0 above 8 bits.
 std::uint32_t PaletteEntryCount(std::uint32_t bits, std::uint32_t clr_used);
+
+// True when `info` describes pixel rows that the library can read: biSize at
+// least 40, depth 1/4/8/16/24/32, width >= 0, a height other than INT32_MIN,
+// biCompression kBiRgb or kBiBitfields (run-length and embedded streams are
+// not rows), biClrUsed within the depth's entries, and the row bytes and the
+// palette's end within 32 bits.
+bool IsReadableHeader(const BitmapInfoHeader &info);
