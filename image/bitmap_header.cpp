@@ -29,13 +29,22 @@ bool InitInfoHeader(BitmapInfoHeader &info, std::int32_t width, std::int32_t hei
     info.biBitCount = static_cast<std::uint16_t>(bits);
     info.biCompression = kBiRgb;
     switch (bits) {
-        case 1: info.biClrUsed = 2; break;
-        case 4: info.biClrUsed = 16; break;
-        case 8: info.biClrUsed = 256; break;
+        case 1:
+            info.biClrUsed = 2;
+            break;
+        case 4:
+            info.biClrUsed = 16;
+            break;
+        case 8:
+            info.biClrUsed = 256;
+            break;
         case 16:
         case 24:
-        case 32: info.biClrUsed = 0; break;
-        default: return false;
+        case 32:
+            info.biClrUsed = 0;
+            break;
+        default:
+            return false;
     }
     info.biXPelsPerMeter = 0;
     info.biYPelsPerMeter = 0;

@@ -72,12 +72,24 @@ GlobalBuffer DibImage::UnpackTo24() const {
         const std::uint8_t *row = pixels + static_cast<std::size_t>(r) * stride;
         std::uint8_t *out = buffer.get() + static_cast<std::size_t>(r) * out_stride;
         switch (bits) {
-            case 1: UnpackRow1(row, width, palette, out); break;
-            case 4: UnpackRow4(row, width, palette, out); break;
-            case 8: UnpackRow8(row, width, palette, out); break;
-            case 16: UnpackRow16(row, width, out); break;
-            case 24: std::memcpy(out, row, out_stride); break;
-            case 32: UnpackRow32(row, width, out); break;
+            case 1:
+                UnpackRow1(row, width, palette, out);
+                break;
+            case 4:
+                UnpackRow4(row, width, palette, out);
+                break;
+            case 8:
+                UnpackRow8(row, width, palette, out);
+                break;
+            case 16:
+                UnpackRow16(row, width, out);
+                break;
+            case 24:
+                std::memcpy(out, row, out_stride);
+                break;
+            case 32:
+                UnpackRow32(row, width, out);
+                break;
         }
     }
     return buffer;

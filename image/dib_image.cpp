@@ -6,7 +6,9 @@
 
 #include "image/checked_size.h"
 
-DibImage::~DibImage() { Release(); }
+DibImage::~DibImage() {
+    Release();
+}
 
 void DibImage::Release() {
     ReleaseHeader();
@@ -131,8 +133,8 @@ void DibImage::SetRowOrder(bool top_down) {
     if (pixels == nullptr || !HasReadableLayout()) return;
     if ((top_down && header->biHeight < 0) || (!top_down && header->biHeight > 0)) return;
     const std::uint32_t stride = RowStride();
-    const std::uint32_t rows = static_cast<std::uint32_t>(header->biHeight < 0 ? -header->biHeight
-                                                                                : header->biHeight);
+    const std::uint32_t rows =
+        static_cast<std::uint32_t>(header->biHeight < 0 ? -header->biHeight : header->biHeight);
     std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[stride == 0 ? 1 : stride]);
     if (scratch == nullptr) return;
     for (std::uint32_t i = 0; i < rows / 2; ++i) {
@@ -150,8 +152,8 @@ bool DibImage::SwapRedBlue() {
     // images are swapped.
     if (!HasReadableLayout() || header->biBitCount != 24) return true;
     const std::uint32_t stride = RowStride();
-    const std::uint32_t rows = static_cast<std::uint32_t>(header->biHeight < 0 ? -header->biHeight
-                                                                                : header->biHeight);
+    const std::uint32_t rows =
+        static_cast<std::uint32_t>(header->biHeight < 0 ? -header->biHeight : header->biHeight);
     const std::uint32_t width = static_cast<std::uint32_t>(header->biWidth);
     for (std::uint32_t y = 0; y < rows; ++y) {
         std::uint8_t *pixel = pixels + static_cast<std::size_t>(y) * stride;
@@ -169,10 +171,17 @@ void DibImage::FillGreyPalette() {
     std::uint32_t entries = 0;
     std::uint32_t step = 0;
     switch (header->biBitCount) {
-        case 1: entries = 2, step = 255; break;
-        case 4: entries = 16, step = 17; break;
-        case 8: entries = 256, step = 1; break;
-        default: return;
+        case 1:
+            entries = 2, step = 255;
+            break;
+        case 4:
+            entries = 16, step = 17;
+            break;
+        case 8:
+            entries = 256, step = 1;
+            break;
+        default:
+            return;
     }
     // Never past the entries the block holds, whatever the depth asks for.
     if (header->biClrUsed != 0 && header->biClrUsed < entries) entries = header->biClrUsed;
@@ -187,7 +196,9 @@ bool DibImage::HasReadableLayout() const {
     return header != nullptr && pixels != nullptr && IsReadableHeader(*header);
 }
 
-std::uint32_t DibImage::PaletteCount() const { return PaletteEntryCount(header->biBitCount, header->biClrUsed); }
+std::uint32_t DibImage::PaletteCount() const {
+    return PaletteEntryCount(header->biBitCount, header->biClrUsed);
+}
 
 const RgbQuad *DibImage::Palette() const {
     return reinterpret_cast<const RgbQuad *>(reinterpret_cast<const std::uint8_t *>(header) + header->biSize);

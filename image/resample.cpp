@@ -77,7 +77,8 @@ void NearestBits(const Plane &src, const Plane &dst, const ResolvedTap *cols, st
         if (bits == 1) {
             for (std::uint32_t x = 0; x < width; ++x) {
                 const std::uint32_t sx = cols[x].nearest;
-                if (in[sx >> 3] & (0x80u >> (sx & 7))) out[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+                if (in[sx >> 3] & (0x80u >> (sx & 7)))
+                    out[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
             }
         } else {
             for (std::uint32_t x = 0; x < width; ++x) {
@@ -123,7 +124,8 @@ void BlendRows(const Plane &src, const Plane &dst, const ResolvedTap *cols, std:
             const std::uint8_t *d = in1 + kBytes * col.second;
             // The weights total 65536, so the shifted sum stays within a byte.
             for (std::uint32_t k = 0; k < kBytes; ++k) {
-                out[k] = static_cast<std::uint8_t>((p0 * (q0 * a[k] + q1 * b[k]) + p1 * (q0 * c[k] + q1 * d[k])) >> 16);
+                out[k] = static_cast<std::uint8_t>(
+                    (p0 * (q0 * a[k] + q1 * b[k]) + p1 * (q0 * c[k] + q1 * d[k])) >> 16);
             }
         }
     }
@@ -162,11 +164,21 @@ bool DibImage::Resample(int width, int height) {
     const Plane dst{block, dst_stride};
     switch (bits) {
         case 1:
-        case 4: NearestBits(src, dst, cols.get(), dst_width, rows.get(), dst_rows, bits); break;
-        case 8: NearestBytes(src, dst, cols.get(), dst_width, rows.get(), dst_rows, 1); break;
-        case 16: NearestBytes(src, dst, cols.get(), dst_width, rows.get(), dst_rows, 2); break;
-        case 24: BlendRows<3>(src, dst, cols.get(), dst_width, rows.get(), dst_rows); break;
-        case 32: BlendRows<4>(src, dst, cols.get(), dst_width, rows.get(), dst_rows); break;
+        case 4:
+            NearestBits(src, dst, cols.get(), dst_width, rows.get(), dst_rows, bits);
+            break;
+        case 8:
+            NearestBytes(src, dst, cols.get(), dst_width, rows.get(), dst_rows, 1);
+            break;
+        case 16:
+            NearestBytes(src, dst, cols.get(), dst_width, rows.get(), dst_rows, 2);
+            break;
+        case 24:
+            BlendRows<3>(src, dst, cols.get(), dst_width, rows.get(), dst_rows);
+            break;
+        case 32:
+            BlendRows<4>(src, dst, cols.get(), dst_width, rows.get(), dst_rows);
+            break;
     }
 
     std::memcpy(header, &info, sizeof info);

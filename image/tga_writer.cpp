@@ -33,9 +33,13 @@ public:
     }
     TgaFile(const TgaFile &) = delete;
     TgaFile &operator=(const TgaFile &) = delete;
-    ~TgaFile() { Close(); }
+    ~TgaFile() {
+        Close();
+    }
 
-    bool is_open() const { return descriptor_ >= 0; }
+    bool is_open() const {
+        return descriptor_ >= 0;
+    }
 
     // Writes all of `data`; a short write (a full disk) is a failure.
     bool Write(const void *data, std::size_t size) {
@@ -137,7 +141,8 @@ bool WriteImage(TgaFile &file, const DibImage &image, ProgressCallback callback,
         const std::uint32_t width = static_cast<std::uint32_t>(copy->header->biWidth);
         for (std::uint32_t y = 0; y < rows; ++y) {
             std::uint8_t *pixel = copy->pixels + static_cast<std::size_t>(y) * stride;
-            for (std::uint32_t x = 0; x < width; ++x, pixel += 4) pixel[3] = static_cast<std::uint8_t>(255 - pixel[3]);
+            for (std::uint32_t x = 0; x < width; ++x, pixel += 4)
+                pixel[3] = static_cast<std::uint8_t>(255 - pixel[3]);
         }
     }
     if (!file.Write(head, sizeof head)) return false;
@@ -149,7 +154,8 @@ bool WriteImage(TgaFile &file, const DibImage &image, ProgressCallback callback,
 bool WriteTga(const char *path, const DibImage &image, ProgressCallback callback, std::int32_t user_value) {
     if (path == nullptr || !image.HasReadableLayout()) return false;
     const std::int32_t height = image.header->biHeight;
-    if (image.header->biWidth > kMaxTgaWidth || height > kMaxTgaHeight || height < -kMaxTgaHeight) return false;
+    if (image.header->biWidth > kMaxTgaWidth || height > kMaxTgaHeight || height < -kMaxTgaHeight)
+        return false;
 
     TgaFile file(path);
     if (!file.is_open()) return false;
