@@ -5,10 +5,18 @@ bool DibImage::ConvertDepth(std::uint32_t bits, std::uint32_t mode) {
     // The current depth is not compared with the target: asking for the depth
     // the image already has rebuilds it all the same.
     switch (bits) {
+        case 1:
+            return ConvertTo1(mode);
+        case 4:
+            return ConvertTo4(mode);
+        case 8:
+            return ConvertTo8(mode);
+        case 16:
+            return ConvertTo16(mode);
         case 24:
             return ConvertTo24(mode);
-        // The 1, 4, 8, 16 and 32-bit targets are served by the low-depth and
-        // median-cut conversions once they are linked in here.
+        case 32:
+            return ConvertTo32(mode);
         default:
             return false;
     }
