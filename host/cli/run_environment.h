@@ -1,0 +1,22 @@
+// What the program needs to know about the process it runs in.
+#pragma once
+
+#include <filesystem>
+
+namespace cli {
+
+// The plug-in module's file name on this platform.
+#if defined(_WIN32)
+inline constexpr const char *kPluginFileName = "OVXExport.dll";
+#else
+inline constexpr const char *kPluginFileName = "OVXExport.so";
+#endif
+
+// The folder of the running executable; the current folder when unknown.
+std::filesystem::path ExecutableFolder();
+// True when standard error goes to a terminal (progress is shown only there).
+bool StandardErrorIsTerminal();
+// The process's peak resident memory in KiB; 0 when unknown.
+unsigned long long PeakMemoryKiB();
+
+}  // namespace cli

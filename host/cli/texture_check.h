@@ -1,0 +1,25 @@
+// What the export will make of each material's texture, found out before the
+// export through the same host functions the plug-in calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/host_types.h"
+
+namespace cli {
+
+struct TextureEntry {
+    enum class Status { Usable, Missing, Unreadable };
+    std::string material;
+    std::string name;      // as the material stores it
+    std::string tga_name;  // where the plug-in writes it, relative to the export's folder
+    std::string found;     // where the host found it; empty when missing
+    Status status = Status::Missing;
+};
+
+// One entry per material that names a texture, in material order. Needs the
+// host function table bound (BindHostFunctions) to the stand-in host.
+std::vector<TextureEntry> CheckTextures(MQDocument doc);
+
+}  // namespace cli

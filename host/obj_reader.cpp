@@ -1,0 +1,390 @@
+#include "host/obj_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "host/line_scanner.h"
+#include "host/mtl_reader.h"
+#include "host/whole_file.h"
+
+namespace standin {
+namespace {
+
+constexpr std::size_t kProgressStep = std::size_t{4} << 20;
+
+struct UvPair {
+    float u, v;
+};
+
+// One face corner as written: indices into the file's lists, 0-based, or -1.
+struct Corner {
+    int position = -1, uv = -1;
+};
+
+class ObjParser {
+public:
+    ObjParser(const std::string &path, const ObjReadOptions &options, Document &doc, ObjReadReport &report)
+        : path_(path), options_(options), doc_(doc), report_(report) {
+        folder_ = std::filesystem::path(path).parent_path();
+        stem_ = std::filesystem::path(path).stem().string();
+    }
+
+    bool Parse(std::string_view text);
+
+private:
+    bool Fail(const std::string &problem) { return report_.messages.Fail(path_, line_, problem); }
+    bool ParseLine(std::string_view line);
+    bool ReadVertex(LineScanner &scan);
+    bool ReadUv(LineScanner &scan);
+    bool ReadNormal(LineScanner &scan);
+    bool ReadFace(LineScanner &scan);
+    bool ReadCorner(std::string_view token, Corner &corner);
+    bool Resolve(int written, std::size_t count, const char *what, int &index);
+    bool ReadSmoothing(LineScanner &scan);
+    bool ReadLibraries(LineScanner &scan);
+    void StartObject(std::string_view name);
+    Object &CurrentObject();
+    void AddFace(const Corner *corners, std::size_t count);
+    void Finish();
+
+    const std::string &path_;
+    const ObjReadOptions &options_;
+    Document &doc_;
+    ObjReadReport &report_;
+    std::filesystem::path folder_;
+    std::string stem_;
+    std::size_t line_ = 0;
+
+    std::vector<Vec3> positions_;
+    std::vector<UvPair> uvs_;
+    std::size_t normal_count_ = 0;
+    // For each file vertex, the object that last used it and its index there:
+    // objects are never re-entered, so one stamp per vertex is enough.
+    std::vector<std::uint32_t> owner_;
+    std::vector<int> local_;
+    std::uint32_t serial_ = 0;
+
+    Object *object_ = nullptr;
+    std::size_t object_slot_ = 0;
+    bool smooth_ = false;
+    int material_ = -1;
+    MaterialIndex materials_;
+    // Scratch reused by every face, so a face costs no allocation of its own.
+    std::vector<Corner> corners_;
+    std::vector<int> points_;
+    std::vector<float> face_uv_;
+};
+
+bool IsPrintableKeyword(std::string_view keyword) {
+    for (char c : keyword) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x21 || u > 0x7E) return false;
+    }
+    return true;
+}
+
+bool ObjParser::Parse(std::string_view text) {
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+        return report_.messages.Fail(path_, 0, "holds binary data; an OBJ scene is text");
+    }
+    std::size_t pos = 0, next_progress = kProgressStep;
+    while (pos < text.size()) {
+        const void *newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        const std::size_t end = newline != nullptr ? static_cast<const char *>(newline) - text.data() : text.size();
+        ++line_;
+        if (!ParseLine(text.substr(pos, end - pos))) return false;
+        pos = end + 1;
+        if (options_.progress && pos >= next_progress) {
+            options_.progress(pos, text.size());
+            next_progress = pos + kProgressStep;
+        }
+    }
+    if (options_.progress) options_.progress(text.size(), text.size());
+    Finish();
+    if (doc_.objects.empty()) return report_.messages.Fail(path_, 0, "holds no faces to export");
+    return true;
+}
+
+bool ObjParser::ParseLine(std::string_view line) {
+    if (const void *hash = std::memchr(line.data(), '#', line.size()); hash != nullptr) {
+        line = line.substr(0, static_cast<const char *>(hash) - line.data());
+    }
+    LineScanner scan(line);
+    const std::string_view keyword = scan.NextToken();
+    if (keyword.empty()) return true;
+    if (keyword == "v") return ReadVertex(scan);
+    if (keyword == "vt") return ReadUv(scan);
+    if (keyword == "f") return ReadFace(scan);
+    if (keyword == "vn") return ReadNormal(scan);
+    if (keyword == "o" || keyword == "g") {
+        StartObject(scan.Rest());
+        return true;
+    }
+    if (keyword == "usemtl") {
+        const std::string_view name = scan.Rest();
+        if (name.empty()) return Fail("usemtl without a material name");
+        material_ = FindOrAddMaterial(std::string(name), doc_, materials_);
+        return true;
+    }
+    if (keyword == "s") return ReadSmoothing(scan);
+    if (keyword == "mtllib") return ReadLibraries(scan);
+    if (!IsPrintableKeyword(keyword)) return Fail("unreadable statement " + Quoted(keyword) + "; is this an OBJ file?");
+    const bool drawing = keyword == "l" || keyword == "p";
+    report_.messages.WarnOnce("obj:" + std::string(keyword), path_, line_,
+                              drawing ? "statement " + Quoted(keyword) + " (lines and points) is not imported"
+                                      : "statement " + Quoted(keyword) + " is not imported (skipped here and later)");
+    return true;
+}
+
+bool ObjParser::ReadVertex(LineScanner &scan) {
+    // x y z, then an optional weight or colour that the document has no place for.
+    float xyz[3];
+    for (float &value : xyz) {
+        const std::string_view token = scan.NextToken();
+        if (!ParseFloat(token, value)) {
+            return Fail(token.empty() ? "v needs three numbers" : "bad number " + Quoted(token) + " in v");
+        }
+    }
+    for (int extra = 0; !scan.AtEnd(); ++extra) {
+        float ignored;
+        const std::string_view token = scan.NextToken();
+        if (extra == 4 || !ParseFloat(token, ignored)) return Fail("bad number " + Quoted(token) + " in v");
+    }
+    if (positions_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return Fail("too many vertices");
+    }
+    positions_.push_back({xyz[0], xyz[1], xyz[2]});
+    owner_.push_back(0);
+    local_.push_back(-1);
+    return true;
+}
+
+bool ObjParser::ReadUv(LineScanner &scan) {
+    float values[3] = {0, 0, 0};
+    int count = 0;
+    for (std::string_view token = scan.NextToken(); !token.empty(); token = scan.NextToken()) {
+        if (count == 3 || !ParseFloat(token, values[count])) return Fail("bad number " + Quoted(token) + " in vt");
+        ++count;
+    }
+    if (count == 0) return Fail("vt needs a number");
+    if (uvs_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return Fail("too many texture coordinates");
+    }
+    uvs_.push_back({values[0], values[1]});
+    return true;
+}
+
+bool ObjParser::ReadNormal(LineScanner &scan) {
+    for (int i = 0; i < 3; ++i) {
+        float ignored;
+        const std::string_view token = scan.NextToken();
+        if (!ParseFloat(token, ignored)) {
+            return Fail(token.empty() ? "vn needs three numbers" : "bad number " + Quoted(token) + " in vn");
+        }
+    }
+    if (!scan.AtEnd()) return Fail("vn takes three numbers");
+    ++normal_count_;
+    return true;
+}
+
+bool ObjParser::Resolve(int written, std::size_t count, const char *what, int &index) {
+    if (written == 0) return Fail(std::string(what) + " index 0 is not allowed (indices count from 1)");
+    const long long resolved = written > 0 ? static_cast<long long>(written) - 1
+                                           : static_cast<long long>(count) + written;
+    if (resolved < 0 || resolved >= static_cast<long long>(count)) {
+        return Fail(std::string(what) + " index " + std::to_string(written) + " is out of range (" +
+                    std::to_string(count) + " so far)");
+    }
+    index = static_cast<int>(resolved);
+    return true;
+}
+
+bool ObjParser::ReadCorner(std::string_view token, Corner &corner) {
+    const char *p = token.data();
+    const char *const end = p + token.size();
+    auto number = [&](int &value) {
+        if (p < end && *p == '+') ++p;
+        const auto [stop, error] = std::from_chars(p, end, value);
+        if (error != std::errc() || stop == p) return false;
+        p = stop;
+        return true;
+    };
+    const std::string bad = "bad face corner " + Quoted(token);
+    int written = 0;
+    if (!number(written)) return Fail(bad);
+    if (!Resolve(written, positions_.size(), "vertex", corner.position)) return false;
+    corner.uv = -1;
+    if (p == end) return true;
+    if (*p++ != '/') return Fail(bad);
+    if (p < end && *p != '/') {
+        if (!number(written)) return Fail(bad);
+        if (!Resolve(written, uvs_.size(), "texture coordinate", corner.uv)) return false;
+    }
+    if (p == end) return true;
+    if (*p++ != '/') return Fail(bad);
+    int normal = 0;
+    if (!number(written)) return Fail(bad);
+    if (!Resolve(written, normal_count_, "normal", normal)) return false;
+    return p == end || Fail(bad);
+}
+
+bool ObjParser::ReadFace(LineScanner &scan) {
+    corners_.clear();
+    for (std::string_view token = scan.NextToken(); !token.empty(); token = scan.NextToken()) {
+        Corner corner;
+        if (!ReadCorner(token, corner)) return false;
+        corners_.push_back(corner);
+    }
+    if (corners_.size() < 3) return Fail("a face needs at least three points");
+    if (smooth_) CurrentObject().shading = 1;
+    // The modeller's front is where the corners run clockwise: reverse from the first.
+    std::reverse(corners_.begin() + 1, corners_.end());
+    const std::size_t n = corners_.size();
+    if (n > 4 && options_.triangulate) {
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            const Corner fan[3] = {corners_[0], corners_[i], corners_[i + 1]};
+            AddFace(fan, 3);
+        }
+        ++report_.triangulated_faces;
+        return true;
+    }
+    if (n > 4) ++report_.large_faces[object_slot_];
+    AddFace(corners_.data(), n);
+    return true;
+}
+
+void ObjParser::AddFace(const Corner *corners, std::size_t count) {
+    Object &object = CurrentObject();
+    points_.resize(count);
+    face_uv_.resize(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int g = corners[i].position;
+        if (owner_[g] != serial_) {
+            owner_[g] = serial_;
+            local_[g] = static_cast<int>(object.vertices.size());
+            object.vertices.push_back(positions_[g]);
+        }
+        points_[i] = local_[g];
+        // OBJ's v counts from the image's bottom row, the modeller's from its top.
+        const UvPair uv = corners[i].uv >= 0 ? uvs_[corners[i].uv] : UvPair{0.0f, 1.0f};
+        face_uv_[2 * i] = uv.u;
+        face_uv_[2 * i + 1] = 1.0f - uv.v;
+    }
+    Face &face = object.faces.emplace_back();
+    face.points.assign(points_.begin(), points_.end());
+    face.uv.assign(face_uv_.begin(), face_uv_.end());
+    face.material = material_;
+}
+
+void ObjParser::StartObject(std::string_view name) {
+    const std::string object_name = name.empty() ? stem_ : std::string(name);
+    if (object_ != nullptr && object_->faces.empty()) {
+        object_->name = object_name;
+        return;
+    }
+    object_ = &doc_.AddObject(object_name);
+    object_->smooth_angle = options_.smooth_angle;
+    object_slot_ = doc_.objects.size() - 1;
+    report_.large_faces.resize(doc_.objects.size(), 0);
+    ++serial_;
+}
+
+Object &ObjParser::CurrentObject() {
+    if (object_ == nullptr) StartObject({});
+    return *object_;
+}
+
+bool ObjParser::ReadSmoothing(LineScanner &scan) {
+    const std::string_view token = scan.NextToken();
+    int group = 0;
+    if (token == "off") {
+        smooth_ = false;
+    } else if (token == "on") {
+        smooth_ = true;
+    } else if (ParseInt(token, group) && group >= 0) {
+        smooth_ = group != 0;
+    } else {
+        return Fail(token.empty() ? "s needs a group number, on or off" : "bad smoothing group " + Quoted(token));
+    }
+    return true;
+}
+
+bool ObjParser::ReadLibraries(LineScanner &scan) {
+    const std::string_view rest = scan.Rest();
+    if (rest.empty()) return Fail("mtllib without a file name");
+    // Several libraries may follow, separated by blanks; a name with spaces
+    // is taken whole when a file of that name exists.
+    std::vector<std::string> names;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder_ / std::string(rest), error)) {
+        names.emplace_back(rest);
+    } else {
+        LineScanner tokens(rest);
+        for (std::string_view name = tokens.NextToken(); !name.empty(); name = tokens.NextToken()) {
+            names.emplace_back(name);
+        }
+    }
+    for (const std::string &name : names) {
+        std::string portable = name;
+        for (char &c : portable) {
+            if (c == '\\') c = '/';
+        }
+        const std::filesystem::path written(portable);
+        const std::string library = (folder_ / written).string();
+        std::string texture_folder = written.parent_path().generic_string();
+        if (!texture_folder.empty()) texture_folder += '/';
+        std::string text, problem;
+        if (!ReadWholeFile(library, text, problem)) {
+            report_.messages.WarnOnce("mtllib:" + name, path_, line_,
+                                      "material library " + library + ": " + problem + "; its materials stay white");
+            continue;
+        }
+        if (!ReadMtlText(text, library, texture_folder, doc_, materials_, report_.messages)) return false;
+        report_.libraries.push_back(library);
+    }
+    return true;
+}
+
+void ObjParser::Finish() {
+    // Objects that got no face (a name and nothing else) are not worth a model.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < doc_.objects.size(); ++i) {
+        if (doc_.objects[i]->faces.empty()) continue;
+        doc_.objects[kept] = std::move(doc_.objects[i]);
+        report_.large_faces[kept] = report_.large_faces[i];
+        ++kept;
+    }
+    doc_.objects.resize(kept);
+    report_.large_faces.resize(kept);
+}
+
+}  // namespace
+
+bool ReadObjFile(const std::string &path, const ObjReadOptions &options, Document &doc, ObjReadReport &report) {
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, problem)) return report.messages.Fail(path, 0, problem);
+    return ReadObjText(text, path, options, doc, report);
+}
+
+bool ReadObjText(std::string_view text, const std::string &path, const ObjReadOptions &options, Document &doc,
+                 ObjReadReport &report) {
+    doc.path = path;
+    try {
+        ObjParser parser(path, options, doc, report);
+        return parser.Parse(text);
+    } catch (const std::bad_alloc &) {
+        return report.messages.Fail(path, 0, "not enough memory for the scene");
+    } catch (const std::length_error &) {
+        return report.messages.Fail(path, 0, "the scene is too large");
+    }
+}
+
+}  // namespace standin
