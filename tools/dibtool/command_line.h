@@ -1,0 +1,39 @@
+// The command line of dibtool: two file names, then operations in the order given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/depth_mode.h"
+
+// One step applied to the image, in command-line order.
+struct DibtoolOperation {
+    enum class Kind { Depth, Resize, TopDown, BottomUp, SwapRedBlue };
+    Kind kind = Kind::Depth;
+    std::uint32_t bits = 0;  // Depth: 1, 4, 8, 16, 24 or 32
+    int width = 0;           // Resize
+    int height = 0;          // Resize
+    std::string spelling;    // the option as written, for messages
+};
+
+struct DibtoolCommand {
+    bool help = false;
+    std::string input;
+    std::string output;
+    std::vector<DibtoolOperation> operations;
+    // --method and --colours are settings, not steps: they shape every --depth.
+    DepthMethod method = DepthMethod::Default;
+    std::uint32_t colours = 0;  // 1 ... 256; 0 = the target's default
+
+    // The mode word that every --depth of this command passes on.
+    std::uint32_t DepthMode() const { return MakeDepthMode(method, colours == 256 ? 0 : colours); }
+};
+
+// Reads argv[1 ... argc - 1] into `command`. False with `error` set (one line,
+// no program name) when the command line is not one dibtool understands;
+// --help alone is enough for success.
+bool ParseDibtoolCommand(int argc, const char *const *argv, DibtoolCommand &command, std::string &error);
+
+// The text --help prints.
+const char *DibtoolUsage();
