@@ -1,0 +1,282 @@
+#include "export/number_format.h"
+
+#include <cstdint>
+#include <cstring>
+
+// A value is formatted in two roundings: to 17 significant digits, then to six
+// decimals, both half up. The first is done exactly by scaling the binary value
+// with a power of five into 128 bits, so the digit after the 17th and the test
+// "remainder at least one half" come from integer arithmetic, not from a double
+// product that could itself round across a boundary.
+
+namespace {
+
+constexpr std::uint64_t kPow10[20] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
+
+constexpr std::uint64_t kPow5[24] = {1ull,
+                                     5ull,
+                                     25ull,
+                                     125ull,
+                                     625ull,
+                                     3125ull,
+                                     15625ull,
+                                     78125ull,
+                                     390625ull,
+                                     1953125ull,
+                                     9765625ull,
+                                     48828125ull,
+                                     244140625ull,
+                                     1220703125ull,
+                                     6103515625ull,
+                                     30517578125ull,
+                                     152587890625ull,
+                                     762939453125ull,
+                                     3814697265625ull,
+                                     19073486328125ull,
+                                     95367431640625ull,
+                                     476837158203125ull,
+                                     2384185791015625ull,
+                                     11920928955078125ull};
+
+constexpr std::uint64_t k17Digits = 100000000000000000ull;  // 10^17: one digit too many
+constexpr std::uint64_t k16Digits = 10000000000000000ull;
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+struct Uint128 {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+Uint128 Multiply(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+#else
+    const std::uint64_t a_low = a & 0xffffffffu, a_high = a >> 32;
+    const std::uint64_t b_low = b & 0xffffffffu, b_high = b >> 32;
+    const std::uint64_t low_low = a_low * b_low, low_high = a_low * b_high;
+    const std::uint64_t high_low = a_high * b_low, high_high = a_high * b_high;
+    const std::uint64_t middle = (low_low >> 32) + (low_high & 0xffffffffu) + (high_low & 0xffffffffu);
+    return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
+            (middle << 32) | (low_low & 0xffffffffu)};
+#endif
+}
+
+// Bits `shift` and up of `value`, shift in 1 .. 127; the caller knows they fit.
+std::uint64_t ShiftRight(const Uint128 &value, int shift) {
+    if (shift >= 64) return value.high >> (shift - 64);
+    return (value.low >> shift) | (value.high << (64 - shift));
+}
+
+bool BitAt(const Uint128 &value, int bit) {
+    if (bit >= 64) return ((value.high >> (bit - 64)) & 1u) != 0;
+    return ((value.low >> bit) & 1u) != 0;
+}
+
+int DigitCount(std::uint64_t value) {
+    int count = 1;
+    while (count < 20 && value >= kPow10[count]) ++count;
+    return count;
+}
+
+// Writes exactly `count` digits of `value` (zero-padded), lowest last.
+void WriteDigitsBackwards(std::uint64_t value, char *end, int count) {
+    while (count >= 2) {
+        const unsigned pair = static_cast<unsigned>(value % 100);
+        value /= 100;
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * pair, 2);
+        count -= 2;
+    }
+    if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+char *WriteUnsigned(std::uint64_t value, char *out) {
+    const int count = DigitCount(value);
+    WriteDigitsBackwards(value, out + count, count);
+    return out + count;
+}
+
+char *WriteZeros(char *out, int count) {
+    std::memset(out, '0', static_cast<std::size_t>(count));
+    return out + count;
+}
+
+// `millionths` / 10^6 with six decimals.
+char *WriteMillionths(std::uint64_t millionths, char *out) {
+    out = WriteUnsigned(millionths / 1000000u, out);
+    *out++ = '.';
+    WriteDigitsBackwards(millionths % 1000000u, out + 6, 6);
+    return out + 6;
+}
+
+// The value digits x 10^power, digits a 17-digit integer, with six decimals.
+char *WriteScaled(std::uint64_t digits, int power, char *out) {
+    if (power >= 0) {
+        out = WriteUnsigned(digits, out);
+        out = WriteZeros(out, power);
+        std::memcpy(out, ".000000", 7);
+        return out + 7;
+    }
+    const int decimals = -power;
+    if (decimals <= 6) {
+        out = WriteUnsigned(digits / kPow10[decimals], out);
+        *out++ = '.';
+        WriteDigitsBackwards(digits % kPow10[decimals], out + decimals, decimals);
+        return WriteZeros(out + decimals, 6 - decimals);
+    }
+    // Second rounding: half up on the digit after the sixth decimal.
+    const int dropped = decimals - 6;
+    if (dropped > 17) return WriteMillionths(0, out);
+    std::uint64_t millionths = digits / kPow10[dropped];
+    if (digits % kPow10[dropped] >= 5 * kPow10[dropped - 1]) ++millionths;
+    return WriteMillionths(millionths, out);
+}
+
+// Values of 2^64 and above are integers with up to 309 digits: their exact
+// digits come from a small base-10^9 multiplication, which is slow but rare.
+char *WriteLargeInteger(std::uint64_t mantissa, int exponent, char *out) {
+    constexpr std::uint32_t kLimbBase = 1000000000u;
+    std::uint32_t limbs[40] = {};
+    int used = 0;
+    for (std::uint64_t rest = mantissa; rest != 0; rest /= kLimbBase) limbs[used++] = rest % kLimbBase;
+    while (exponent > 0) {
+        const int step = exponent < 29 ? exponent : 29;
+        exponent -= step;
+        std::uint64_t carry = 0;
+        for (int i = 0; i < used; ++i) {
+            const std::uint64_t t = (static_cast<std::uint64_t>(limbs[i]) << step) + carry;
+            limbs[i] = static_cast<std::uint32_t>(t % kLimbBase);
+            carry = t / kLimbBase;
+        }
+        while (carry != 0) {
+            limbs[used++] = static_cast<std::uint32_t>(carry % kLimbBase);
+            carry /= kLimbBase;
+        }
+    }
+    char text[9 * 40];
+    char *end = WriteUnsigned(limbs[used - 1], text);
+    for (int i = used - 2; i >= 0; --i) {
+        WriteDigitsBackwards(limbs[i], end + 9, 9);
+        end += 9;
+    }
+    const int length = static_cast<int>(end - text);
+    std::uint64_t digits = 0;
+    for (int i = 0; i < 17; ++i) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    int power = length - 17;
+    if (text[17] >= '5') ++digits;
+    if (digits == k17Digits) {
+        digits = k16Digits;
+        ++power;
+    }
+    return WriteScaled(digits, power, out);
+}
+
+}  // namespace
+
+char *FormatFixed(double value, char *out) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((1ull << 52) - 1);
+
+    if (biased_exponent == 0x7ff) {
+        if (negative) *out++ = '-';
+        std::memcpy(out, fraction == 0 ? "inf" : "nan", 3);
+        return out + 3;
+    }
+    // Zero of either sign has no sign; a negative value that rounds to zero keeps it.
+    if (biased_exponent == 0 && fraction == 0) {
+        std::memcpy(out, "0.000000", 8);
+        return out + 8;
+    }
+    if (negative) *out++ = '-';
+    // Below 2^-21 (about 4.8e-7) no rounding reaches 0.0000005.
+    if (biased_exponent < 1023 - 21) {
+        std::memcpy(out, "0.000000", 8);
+        return out + 8;
+    }
+
+    // value = mantissa x 2^exponent, and 2^binary_power <= value < 2^(binary_power + 1).
+    const std::uint64_t mantissa = fraction | (1ull << 52);
+    const int exponent = biased_exponent - 1075;
+    const int binary_power = biased_exponent - 1023;
+    if (binary_power >= 64) return WriteLargeInteger(mantissa, exponent, out);
+
+    // floor(binary_power x log10(2)): the decimal exponent of the value or one less.
+    const int decimal_power = (binary_power * 78913) >> 18;
+
+    // scaled = value x 10^(16 - decimal_power): its integer part and whether
+    // its fraction is at least one half.
+    std::uint64_t scaled;
+    bool half;
+    int power;
+    if (decimal_power <= 16) {
+        const int scale = 16 - decimal_power;
+        const Uint128 product = Multiply(mantissa, kPow5[scale]);
+        const int shift = exponent + scale;
+        if (shift >= 0) {
+            scaled = product.low << shift;
+            half = false;
+        } else {
+            scaled = ShiftRight(product, -shift);
+            half = BitAt(product, -shift - 1);
+        }
+        power = -scale;
+    } else {
+        const int dropped = decimal_power - 16;
+        const std::uint64_t integer = mantissa << exponent;
+        scaled = integer / kPow10[dropped];
+        half = integer % kPow10[dropped] >= 5 * kPow10[dropped - 1];
+        power = dropped;
+    }
+
+    // First rounding, to 17 significant digits. When the estimate of the
+    // decimal exponent was one low, scaled has 18 digits: round(x / 10) equals
+    // (floor(x) + 5) / 10 for any x, so the fraction is no longer needed.
+    std::uint64_t digits;
+    if (scaled >= k17Digits) {
+        digits = (scaled + 5) / 10;
+        ++power;
+    } else {
+        digits = scaled + (half ? 1 : 0);
+    }
+    if (digits == k17Digits) {
+        digits = k16Digits;
+        ++power;
+    }
+    return WriteScaled(digits, power, out);
+}
+
+char *FormatInteger(int value, char *out) {
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+    }
+    return WriteUnsigned(magnitude, out);
+}
