@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "host/bmp_reader.h"
+#include "host/bmp_rle.h"
+#include "host/jpeg_reader.h"
+#include "host/png_reader.h"
+#include "host/tga_reader.h"
 
 namespace standin {
 namespace {
@@ -18,7 +22,12 @@ struct ImageFormat {
 };
 
 constexpr ImageFormat kFormats[] = {
+    {IsRunLengthBmpFile, ReadRunLengthBmpImage},
     {IsBmpFile, ReadBmpImage},
+    {IsPngFile, ReadPngImage},
+    {IsJpegFile, ReadJpegImage},
+    // TGA has no signature: its header is tried last.
+    {IsTgaFile, ReadTgaImage},
 };
 
 bool ReadWholeFile(const char *path, std::vector<std::uint8_t> &bytes) {

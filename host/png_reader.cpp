@@ -1,0 +1,76 @@
+#include "host/png_reader.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "host/dib_blocks.h"
+
+namespace standin {
+namespace {
+
+// libpng's simplified interface reports errors in the image record instead of
+// jumping out, and releases its own state on every failure.
+struct PngImage {
+    png_image image{};
+    PngImage() { image.version = PNG_IMAGE_VERSION; }
+    ~PngImage() { png_image_free(&image); }
+};
+
+}  // namespace
+
+bool IsPngFile(const std::uint8_t *data, std::size_t size) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return data != nullptr && size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+}
+
+bool ReadPngImage(const std::uint8_t *data, std::size_t size, void **header, void **pixels) {
+    if (!IsPngFile(data, size) || header == nullptr || pixels == nullptr) return false;
+    PngImage png;
+    if (!png_image_begin_read_from_memory(&png.image, data, size)) return false;
+    if (png.image.width > static_cast<png_uint_32>(kLongestImageSide) ||
+        png.image.height > static_cast<png_uint_32>(kLongestImageSide)) {
+        return false;
+    }
+    const auto width = static_cast<std::int32_t>(png.image.width);
+    const auto height = static_cast<std::int32_t>(png.image.height);
+    const png_uint_32 file_format = png.image.format;
+
+    std::uint32_t bits = 24;
+    if ((file_format & PNG_FORMAT_FLAG_COLORMAP) != 0) {
+        bits = 8;
+        png.image.format = PNG_FORMAT_BGR_COLORMAP;
+    } else if ((file_format & PNG_FORMAT_FLAG_COLOR) == 0) {
+        bits = 8;
+        png.image.format = PNG_FORMAT_GRAY;
+    } else if ((file_format & PNG_FORMAT_FLAG_ALPHA) != 0) {
+        bits = 32;
+        png.image.format = PNG_FORMAT_BGRA;
+    } else {
+        png.image.format = PNG_FORMAT_BGR;
+    }
+    DibBlocks blocks;
+    if (!blocks.Allocate(width, -height, bits)) return false;
+    // Rows are whole DIB rows; 8-bit components make the stride a count of bytes.
+    const auto stride = static_cast<png_int_32>(blocks.row_stride());
+    std::uint8_t colormap[256 * 3] = {};
+    if (png.image.format == PNG_FORMAT_BGR_COLORMAP && png.image.colormap_entries > 256) return false;
+    if (!png_image_finish_read(&png.image, nullptr, blocks.row(0), stride,
+                               png.image.format == PNG_FORMAT_BGR_COLORMAP ? colormap : nullptr)) {
+        return false;
+    }
+    if (png.image.format == PNG_FORMAT_BGR_COLORMAP) {
+        for (png_uint_32 i = 0; i < png.image.colormap_entries; ++i) {
+            blocks.palette()[i] = {colormap[3 * i], colormap[3 * i + 1], colormap[3 * i + 2], 0};
+        }
+    } else if (bits == 8) {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            const auto grey = static_cast<std::uint8_t>(i);
+            blocks.palette()[i] = {grey, grey, grey, 0};
+        }
+    }
+    blocks.Release(header, pixels);
+    return true;
+}
+
+}  // namespace standin
