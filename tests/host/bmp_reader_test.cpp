@@ -1,0 +1,199 @@
+#include "host/bmp_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "host/image_loader.h"
+#include "image/bitmap_header.h"
+#include "platform/local_memory.h"
+#include "tests/host/bmp_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using bmp_testing::BmpSpec;
+using bmp_testing::BuildBmp;
+using bmp_testing::Colour;
+using Bytes = std::vector<std::uint8_t>;
+
+// The two blocks a load hands over, freed as the receiver would free them.
+struct Loaded {
+    void *header = nullptr;
+    void *pixels = nullptr;
+    Loaded() = default;
+    Loaded(const Loaded &) = delete;
+    Loaded &operator=(const Loaded &) = delete;
+    ~Loaded() {
+        if (header != nullptr) LocalFree(static_cast<HLOCAL>(header));
+        if (pixels != nullptr) LocalFree(static_cast<HLOCAL>(pixels));
+    }
+    const BitmapInfoHeader &info() const { return *static_cast<const BitmapInfoHeader *>(header); }
+    const std::uint8_t *palette() const { return static_cast<const std::uint8_t *>(header) + 40; }
+    Bytes pixel_bytes() const {
+        const auto *p = static_cast<const std::uint8_t *>(pixels);
+        return Bytes(p, p + info().biSizeImage);
+    }
+};
+
+bool Read(const std::string &file, Loaded &loaded) {
+    const auto *data = reinterpret_cast<const std::uint8_t *>(file.data());
+    return standin::ReadBmpImage(data, file.size(), &loaded.header, &loaded.pixels);
+}
+
+// Three pixels wide (odd, so rows carry padding), two rows that differ.
+BmpSpec OddImage(std::uint16_t bits, bool top_down) {
+    BmpSpec spec;
+    spec.width = 3;
+    spec.height = top_down ? -2 : 2;
+    spec.bits = bits;
+    const std::uint32_t stride = (bits * 3u + 31) / 32 * 4;
+    for (std::uint32_t r = 0; r < 2; ++r)
+        for (std::uint32_t i = 0; i < stride; ++i) spec.pixels.push_back(static_cast<std::uint8_t>(17 * r + 3 * i + 1));
+    if (bits <= 8) {
+        const std::size_t entries = bits == 1 ? 2 : bits == 4 ? 5 : 7;
+        spec.clr_used = bits == 1 ? 0 : static_cast<std::uint32_t>(entries);
+        for (std::size_t i = 0; i < entries; ++i)
+            spec.palette.push_back(
+                Colour{static_cast<std::uint8_t>(10 + i), static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(200 + i)});
+    }
+    return spec;
+}
+
+class BmpDepthTest : public testing::TestWithParam<std::tuple<std::uint16_t, bool>> {};
+
+TEST_P(BmpDepthTest, LoadsRowsAndPaletteAtTheFileDepth) {
+    const auto [bits, top_down] = GetParam();
+    const BmpSpec spec = OddImage(bits, top_down);
+    const testing_support::TempDir dir;
+    testing_support::WriteFile(dir.File("a.bmp"), BuildBmp(spec));
+
+    Loaded loaded;
+    ASSERT_TRUE(standin::LoadImageFile(dir.File("a.bmp").c_str(), &loaded.header, &loaded.pixels));
+    const BitmapInfoHeader &info = loaded.info();
+    EXPECT_EQ(info.biSize, 40u);
+    EXPECT_EQ(info.biWidth, 3);
+    EXPECT_EQ(info.biHeight, spec.height);
+    EXPECT_EQ(info.biPlanes, 1);
+    EXPECT_EQ(info.biBitCount, bits);
+    EXPECT_EQ(info.biCompression, 0u);
+    EXPECT_EQ(info.biClrUsed, spec.clr_used);
+    EXPECT_EQ(info.biSizeImage, spec.pixels.size());
+    EXPECT_EQ(loaded.pixel_bytes(), spec.pixels);
+    for (std::size_t i = 0; i < spec.palette.size(); ++i) {
+        const std::uint8_t *entry = loaded.palette() + 4 * i;
+        EXPECT_EQ(entry[0], spec.palette[i].blue);
+        EXPECT_EQ(entry[2], spec.palette[i].red);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DepthsAndOrders, BmpDepthTest,
+                         testing::Combine(testing::Values<std::uint16_t>(1, 4, 8, 16, 24, 32), testing::Bool()));
+
+TEST(BmpReader, StandardMasksAreTheStoredLayout) {
+    BmpSpec sixteen = OddImage(16, false);
+    sixteen.compression = kBiBitfields;
+    sixteen.masks = {0x7C00, 0x03E0, 0x001F};
+    Loaded a;
+    ASSERT_TRUE(Read(BuildBmp(sixteen), a));
+    EXPECT_EQ(a.info().biCompression, kBiRgb);
+    EXPECT_EQ(a.pixel_bytes(), sixteen.pixels);
+
+    BmpSpec wide = OddImage(32, true);
+    wide.info_size = 124;
+    wide.compression = kBiBitfields;
+    wide.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    Loaded b;
+    ASSERT_TRUE(Read(BuildBmp(wide), b));
+    EXPECT_EQ(b.info().biSize, 40u);
+    EXPECT_EQ(b.pixel_bytes(), wide.pixels);
+}
+
+TEST(BmpReader, LongHeaderPaletteIsFoundAfterIt) {
+    BmpSpec spec = OddImage(8, false);
+    spec.info_size = 108;
+    Loaded loaded;
+    ASSERT_TRUE(Read(BuildBmp(spec), loaded));
+    EXPECT_EQ(loaded.palette()[4 * 6 + 2], 206);
+}
+
+TEST(BmpReader, GapBeforeThePixelsIsSkipped) {
+    BmpSpec spec = OddImage(24, false);
+    spec.pixel_offset = 200;
+    Loaded loaded;
+    ASSERT_TRUE(Read(BuildBmp(spec), loaded));
+    EXPECT_EQ(loaded.pixel_bytes(), spec.pixels);
+}
+
+// --- refusals ---------------------------------------------------------------------
+
+struct BadBmpCase {
+    const char *name;
+    void (*spoil)(BmpSpec &);
+    std::size_t cut = 0;  // bytes cut from the file's end
+};
+
+class BadBmpTest : public testing::TestWithParam<BadBmpCase> {};
+
+TEST_P(BadBmpTest, IsRefusedWithNothingAllocated) {
+    BmpSpec spec = OddImage(8, false);
+    GetParam().spoil(spec);
+    std::string file = BuildBmp(spec);
+    file.resize(file.size() - GetParam().cut);
+    Loaded loaded;
+    EXPECT_FALSE(Read(file, loaded));
+    EXPECT_EQ(loaded.header, nullptr);
+    EXPECT_EQ(loaded.pixels, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadBmpTest,
+    testing::Values(BadBmpCase{"CoreHeader", [](BmpSpec &s) { s.info_size = 12; }},
+                    BadBmpCase{"UnknownHeaderSize", [](BmpSpec &s) { s.info_size = 64; }},
+                    BadBmpCase{"TwoPlanes", [](BmpSpec &s) { s.planes = 2; }},
+                    BadBmpCase{"TwoBits", [](BmpSpec &s) { s.bits = 2; }},
+                    BadBmpCase{"ZeroWidth", [](BmpSpec &s) { s.width = 0; }},
+                    BadBmpCase{"NegativeWidth", [](BmpSpec &s) { s.width = -3; }},
+                    BadBmpCase{"ZeroHeight", [](BmpSpec &s) { s.height = 0; }},
+                    BadBmpCase{"MostNegativeHeight", [](BmpSpec &s) { s.height = INT_MIN; }},
+                    BadBmpCase{"RunLength8", [](BmpSpec &s) { s.compression = kBiRle8; }},
+                    BadBmpCase{"EmbeddedStream", [](BmpSpec &s) { s.compression = 4; }},
+                    BadBmpCase{"TooManyColours", [](BmpSpec &s) { s.clr_used = 257; }},
+                    BadBmpCase{"RowBytesOverflow", [](BmpSpec &s) { s.width = 0x40000000, s.height = 16; }},
+                    BadBmpCase{"StrideOverflow", [](BmpSpec &s) { s.width = INT_MAX; }},
+                    BadBmpCase{"PaletteOverlapsPixels", [](BmpSpec &s) { s.pixel_offset = 60; }},
+                    BadBmpCase{"PixelsMissing", [](BmpSpec &s) { s.pixels.clear(); }},
+                    BadBmpCase{"ShortLastRow", [](BmpSpec &) {}, 1},
+                    BadBmpCase{"FileHeaderOnly", [](BmpSpec &s) { s.pixels.clear(); }, 40 + 28}),
+    [](const testing::TestParamInfo<BadBmpCase> &param) { return std::string(param.param.name); });
+
+TEST(BmpReader, MasksOtherThanTheStoredLayoutAreRefused) {
+    BmpSpec spec = OddImage(16, false);
+    spec.compression = kBiBitfields;
+    spec.masks = {0xF800, 0x07E0, 0x001F};  // 5-6-5 would be read as 5-5-5
+    Loaded loaded;
+    EXPECT_FALSE(Read(BuildBmp(spec), loaded));
+    BmpSpec paletted = OddImage(8, false);
+    paletted.compression = kBiBitfields;
+    paletted.masks = {0x7C00, 0x03E0, 0x001F};
+    EXPECT_FALSE(Read(BuildBmp(paletted), loaded));
+}
+
+TEST(BmpReader, OtherSignaturesAndMissingFilesLoadNothing) {
+    const testing_support::TempDir dir;
+    std::string file = BuildBmp(OddImage(24, false));
+    file[0] = 'P';
+    testing_support::WriteFile(dir.File("a.bmp"), file);
+    Loaded loaded;
+    EXPECT_FALSE(standin::LoadImageFile(dir.File("a.bmp").c_str(), &loaded.header, &loaded.pixels));
+    EXPECT_FALSE(standin::LoadImageFile(dir.File("none.bmp").c_str(), &loaded.header, &loaded.pixels));
+    testing_support::WriteFile(dir.File("empty.bmp"), "");
+    EXPECT_FALSE(standin::LoadImageFile(dir.File("empty.bmp").c_str(), &loaded.header, &loaded.pixels));
+    EXPECT_EQ(loaded.header, nullptr);
+}
+
+}  // namespace
