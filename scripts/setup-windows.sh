@@ -4,7 +4,9 @@
 # missing, so a second run costs well under a second.
 set -euo pipefail
 
-x86_64_packages=(g++-mingw-w64-x86-64 wine64 wine)
+# zlib and stb_image (header-only) stand in for libpng and libjpeg, which have
+# no Windows build in Debian.
+x86_64_packages=(g++-mingw-w64-x86-64 wine64 wine libz-mingw-w64-dev libstb-dev)
 i686_packages=(g++-mingw-w64-i686 wine32:i386)
 
 Missing() {

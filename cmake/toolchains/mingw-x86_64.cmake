@@ -18,3 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # DLLs need nothing beyond the system's own DLLs (and each other).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+
+# zlib from libz-mingw-w64-dev: the static archive, not the import library of
+# a zlib1.dll that no Windows system has.
+set(ZLIB_USE_STATIC_LIBS ON)
