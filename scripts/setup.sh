@@ -5,15 +5,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev)
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
+    nlohmann-json3-dev chromium)
 
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+# Node may come from elsewhere than Debian; only a machine without it gets Debian's.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if ((${#missing[@]} > 0)); then
     echo "setup: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The converter's checks run the glTF validator and a headless renderer from
+# npm, pinned by tools/node/package-lock.json.
+if [[ ! -d tools/node/node_modules/gltf-validator || ! -d tools/node/node_modules/three ||
+      ! -d tools/node/node_modules/playwright-core ]]; then
+    echo "setup: installing the converter's test tools (npm)"
+    (cd tools/node && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi

@@ -1,0 +1,412 @@
+#include "converter/gltf_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "converter/json_text.h"
+#include "converter/png_encoder.h"
+#include "converter/tga_reader.h"
+
+namespace ovx_converter {
+
+namespace {
+
+// glTF's codes for component types and buffer targets.
+constexpr unsigned kFloat = 5126, kUnsignedShort = 5123, kUnsignedInt = 5125;
+constexpr unsigned kArrayBuffer = 34962, kElementArrayBuffer = 34963;
+
+// Fixed node numbers: the group, the camera and the light come first.
+constexpr std::size_t kGroupNode = 0, kCameraNode = 1, kLightNode = 2, kFirstModelNode = 3;
+
+// The SDF gives the camera no field of view (its "Height" has no defined unit),
+// so it gets a common one.
+constexpr double kCameraFieldOfView = 0.7853981633974483;  // 45 degrees
+constexpr double kCameraNear = 1.0;
+
+constexpr std::uint32_t kGlbMagic = 0x46546C67, kJsonChunk = 0x4E4F534A, kBinChunk = 0x004E4942;
+
+float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+// Modeller colours are what the screen showed; glTF factors are linear.
+double SrgbToLinear(float value) {
+    const double c = Clamp01(value);
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+bool IsIdentityRotation(const SdfTransform &transform) {
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (transform.rows[row][column] != (row == column ? 1.0f : 0.0f)) return false;
+        }
+    }
+    return true;
+}
+
+// The transform in glTF's axes. The SDF mirrors x, so the transform is
+// conjugated by that mirror: entries that mix x with another axis change sign,
+// and so does the x of the translation. The rows are taken as the images of
+// the axes (row vectors), which become the matrix's columns.
+void AppendNodeTransform(std::string *json, const SdfTransform &transform) {
+    const auto &rows = transform.rows;
+    const double translation[3] = {-double{rows[3][0]}, rows[3][1], rows[3][2]};
+    if (IsIdentityRotation(transform)) {
+        if (translation[0] == 0 && translation[1] == 0 && translation[2] == 0) return;
+        json->append(",\"translation\":");
+        AppendJsonArray(json, translation, 3);
+        return;
+    }
+    double matrix[16] = {};
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            const double sign = (row == 0) != (column == 0) ? -1.0 : 1.0;
+            matrix[column * 4 + row] = sign * rows[column][row];
+        }
+    }
+    for (int row = 0; row < 3; ++row) matrix[12 + row] = translation[row];
+    matrix[15] = 1;
+    json->append(",\"matrix\":");
+    AppendJsonArray(json, matrix, 16);
+}
+
+std::size_t Align4(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
+
+void AppendMaterialKey(std::string *key, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    key->append(reinterpret_cast<const char *>(&bits), sizeof bits);
+}
+
+}  // namespace
+
+std::string *GlbBuilder::JsonList::Next() {
+    if (count++ != 0) text.push_back(',');
+    return &text;
+}
+
+std::size_t GlbBuilder::AppendBinary(const void *bytes, std::size_t size) {
+    const std::size_t offset = Align4(binary_.size());
+    binary_.resize(offset + size);
+    if (bytes != nullptr && size != 0) std::memcpy(binary_.data() + offset, bytes, size);
+    return offset;
+}
+
+std::size_t GlbBuilder::AddBufferView(std::size_t offset, std::size_t length, std::size_t stride,
+                                      unsigned target) {
+    std::string &json = *buffer_views_.Next();
+    json.append("{\"buffer\":0,\"byteOffset\":");
+    AppendJsonNumber(&json, std::uint64_t{offset});
+    json.append(",\"byteLength\":");
+    AppendJsonNumber(&json, std::uint64_t{length});
+    if (stride != 0) {
+        json.append(",\"byteStride\":");
+        AppendJsonNumber(&json, std::uint64_t{stride});
+    }
+    if (target != 0) {
+        json.append(",\"target\":");
+        AppendJsonNumber(&json, std::uint64_t{target});
+    }
+    json.push_back('}');
+    return buffer_views_.count - 1;
+}
+
+std::size_t GlbBuilder::AddAccessor(std::size_t view, std::size_t offset, unsigned component, std::size_t count,
+                                    const char *type, const float *min, const float *max) {
+    std::string &json = *accessors_.Next();
+    json.append("{\"bufferView\":");
+    AppendJsonNumber(&json, std::uint64_t{view});
+    if (offset != 0) {
+        json.append(",\"byteOffset\":");
+        AppendJsonNumber(&json, std::uint64_t{offset});
+    }
+    json.append(",\"componentType\":");
+    AppendJsonNumber(&json, std::uint64_t{component});
+    json.append(",\"count\":");
+    AppendJsonNumber(&json, std::uint64_t{count});
+    json.append(",\"type\":\"").append(type).append("\"");
+    if (min != nullptr) {
+        json.append(",\"min\":");
+        AppendJsonArray(&json, min, 3);
+        json.append(",\"max\":");
+        AppendJsonArray(&json, max, 3);
+    }
+    json.push_back('}');
+    return accessors_.count - 1;
+}
+
+long GlbBuilder::TextureIndex(const SdfMaterial &material) {
+    if (material.texture.empty()) return -1;
+    const auto known = texture_by_path_.find(material.texture);
+    if (known != texture_by_path_.end()) return known->second;
+
+    // The plug-in names the texture file as it wrote it, relative to the
+    // working directory of the export.
+    RgbImage image;
+    std::string problem;
+    std::vector<std::uint8_t> png;
+    long index = -1;
+    if (!ReadPluginTga(material.texture, &image, &problem)) {
+        warn_(material.texture_line, "texture file \"" + material.texture + "\" cannot be used (" + problem +
+                                         "); material \"" + material.name + "\" stays untextured");
+    } else if (!EncodePng(image, &png)) {
+        warn_(material.texture_line, "texture file \"" + material.texture +
+                                         "\" cannot be encoded as PNG; material \"" + material.name +
+                                         "\" stays untextured");
+    } else {
+        const std::size_t offset = AppendBinary(png.data(), png.size());
+        const std::size_t view = AddBufferView(offset, png.size(), 0, 0);
+        std::string &image_json = *images_.Next();
+        image_json.append("{\"name\":");
+        AppendJsonString(&image_json, material.texture);
+        image_json.append(",\"mimeType\":\"image/png\",\"bufferView\":");
+        AppendJsonNumber(&image_json, std::uint64_t{view});
+        image_json.push_back('}');
+        std::string &texture_json = *textures_.Next();
+        texture_json.append("{\"sampler\":0,\"source\":");
+        AppendJsonNumber(&texture_json, std::uint64_t{images_.count - 1});
+        texture_json.push_back('}');
+        index = static_cast<long>(textures_.count - 1);
+    }
+    texture_by_path_.emplace(material.texture, index);
+    return index;
+}
+
+// Models repeat the document's whole material list; each distinct material in
+// use becomes one glTF material.
+std::size_t GlbBuilder::MaterialIndex(const SdfMaterial &material) {
+    std::string key = material.name;
+    key.push_back('\0');
+    for (float value : material.diffuse) AppendMaterialKey(&key, value);
+    AppendMaterialKey(&key, material.opacity);
+    AppendMaterialKey(&key, material.shininess);
+    key.append(material.texture);
+    const auto known = material_by_key_.find(key);
+    if (known != material_by_key_.end()) return known->second;
+
+    const long texture = TextureIndex(material);
+    std::string &json = *materials_.Next();
+    json.append("{\"name\":");
+    AppendJsonString(&json, material.name);
+    const double base_color[4] = {SrgbToLinear(material.diffuse[0]), SrgbToLinear(material.diffuse[1]),
+                                  SrgbToLinear(material.diffuse[2]), Clamp01(material.opacity)};
+    json.append(",\"pbrMetallicRoughness\":{\"baseColorFactor\":");
+    AppendJsonArray(&json, base_color, 4);
+    json.append(",\"metallicFactor\":0,\"roughnessFactor\":");
+    AppendJsonNumber(&json, 1.0 - Clamp01(material.shininess));
+    if (texture >= 0) {
+        json.append(",\"baseColorTexture\":{\"index\":");
+        AppendJsonNumber(&json, static_cast<std::uint64_t>(texture));
+        json.push_back('}');
+    }
+    json.push_back('}');
+    if (base_color[3] < 1) json.append(",\"alphaMode\":\"BLEND\"");
+    json.push_back('}');
+    const std::size_t index = materials_.count - 1;
+    material_by_key_.emplace(std::move(key), index);
+    return index;
+}
+
+bool GlbBuilder::AddModel(const SdfModel &model, std::string *problem) {
+    std::string primitives;
+    for (std::size_t m = 0; m < model.mesh_count; ++m) {
+        const SdfMesh &mesh = model.meshes[m];
+        if (mesh.triangle_count() == 0) continue;
+        if (mesh.triangle_count() > (std::numeric_limits<std::uint32_t>::max() - 1) / 3) {
+            *problem = "model \"" + model.node.name + "\" has more corners than the final file can index";
+            return false;
+        }
+        WeldMesh(mesh, &welded_);
+
+        // The vertices, interleaved as they lie in memory.
+        const std::size_t vertex_count = welded_.vertices.size();
+        const std::size_t vertex_offset =
+            AppendBinary(welded_.vertices.data(), vertex_count * sizeof(WeldedVertex));
+        const std::size_t vertex_view =
+            AddBufferView(vertex_offset, vertex_count * sizeof(WeldedVertex), sizeof(WeldedVertex), kArrayBuffer);
+        const std::size_t position = AddAccessor(vertex_view, 0, kFloat, vertex_count, "VEC3",
+                                                 welded_.min.data(), welded_.max.data());
+        const std::size_t normal = AddAccessor(vertex_view, 12, kFloat, vertex_count, "VEC3", nullptr, nullptr);
+        const std::size_t texcoord = AddAccessor(vertex_view, 24, kFloat, vertex_count, "VEC2", nullptr, nullptr);
+
+        // The indices, 16 bits wide while every vertex number fits below the
+        // restart value 65535.
+        const bool narrow = vertex_count <= 65535;
+        const std::size_t index_size = narrow ? 2 : 4;
+        const std::size_t index_offset = AppendBinary(nullptr, welded_.indices.size() * index_size);
+        if (narrow) {
+            auto *out = reinterpret_cast<std::uint16_t *>(binary_.data() + index_offset);
+            for (std::size_t i = 0; i < welded_.indices.size(); ++i)
+                out[i] = static_cast<std::uint16_t>(welded_.indices[i]);
+        } else {
+            std::memcpy(binary_.data() + index_offset, welded_.indices.data(), welded_.indices.size() * 4);
+        }
+        const std::size_t index_view =
+            AddBufferView(index_offset, welded_.indices.size() * index_size, 0, kElementArrayBuffer);
+
+        for (const WeldedPrimitive &primitive : welded_.primitives) {
+            const std::size_t indices =
+                AddAccessor(index_view, primitive.first_index * index_size, narrow ? kUnsignedShort : kUnsignedInt,
+                            primitive.index_count, "SCALAR", nullptr, nullptr);
+            const std::size_t material = MaterialIndex(mesh.materials[primitive.material]);
+            if (!primitives.empty()) primitives.push_back(',');
+            primitives.append("{\"attributes\":{\"POSITION\":");
+            AppendJsonNumber(&primitives, std::uint64_t{position});
+            primitives.append(",\"NORMAL\":");
+            AppendJsonNumber(&primitives, std::uint64_t{normal});
+            primitives.append(",\"TEXCOORD_0\":");
+            AppendJsonNumber(&primitives, std::uint64_t{texcoord});
+            primitives.append("},\"indices\":");
+            AppendJsonNumber(&primitives, std::uint64_t{indices});
+            primitives.append(",\"material\":");
+            AppendJsonNumber(&primitives, std::uint64_t{material});
+            primitives.push_back('}');
+        }
+    }
+
+    std::string &node = *model_nodes_.Next();
+    node.append("{\"name\":");
+    AppendJsonString(&node, model.node.name);
+    AppendNodeTransform(&node, model.node.transform);
+    if (!primitives.empty()) {
+        std::string &mesh = *meshes_.Next();
+        mesh.append("{\"name\":");
+        AppendJsonString(&mesh, model.node.name);
+        mesh.append(",\"primitives\":[").append(primitives).append("]}");
+        node.append(",\"mesh\":");
+        AppendJsonNumber(&node, std::uint64_t{meshes_.count - 1});
+    }
+    node.push_back('}');
+    return true;
+}
+
+namespace {
+
+void AppendList(std::string *json, const char *name, const std::string &items, std::size_t count) {
+    if (count == 0) return;
+    json->append(",\"").append(name).append("\":[").append(items).push_back(']');
+}
+
+// The light shines from where it stands towards the origin; its node turns
+// glTF's light direction, -z, onto that line.
+void AppendLightNode(std::string *json, const SdfLight &light) {
+    const auto &t = light.node.transform.rows[3];
+    const double position[3] = {-double{t[0]}, t[1], t[2]};
+    const double distance =
+        std::sqrt(position[0] * position[0] + position[1] * position[1] + position[2] * position[2]);
+    json->append("{\"name\":");
+    AppendJsonString(json, light.node.name);
+    if (distance > 0) {
+        const double d[3] = {-position[0] / distance, -position[1] / distance, -position[2] / distance};
+        // The shortest turn from (0, 0, -1) to d: axis (0, 0, -1) x d, cosine -d.z.
+        double q[4] = {d[1], -d[0], 0, 1 - d[2]};
+        const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[3] * q[3]);
+        if (length < 1e-9) {
+            q[0] = 0, q[1] = 1, q[3] = 0;  // d is +z: half a turn about y
+        } else {
+            for (double &component : q) component /= length;
+        }
+        json->append(",\"rotation\":");
+        AppendJsonArray(json, q, 4);
+        json->append(",\"translation\":");
+        AppendJsonArray(json, position, 3);
+    }
+    json->append(",\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}}");
+}
+
+bool WriteAll(std::FILE *file, const void *bytes, std::size_t size) {
+    return size == 0 || std::fwrite(bytes, 1, size, file) == size;
+}
+
+void PutWord(std::uint8_t *out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+bool GlbBuilder::Write(const SdfSceneHead &head, std::FILE *file, std::string *problem) const {
+    std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Orvane3D converter\"}";
+    json.append(",\"extensionsUsed\":[\"KHR_lights_punctual\"]");
+    json.append(",\"extensions\":{\"KHR_lights_punctual\":{\"lights\":[{\"name\":");
+    AppendJsonString(&json, head.light.node.name);
+    const float color[3] = {std::max(head.light.color[0], 0.0f), std::max(head.light.color[1], 0.0f),
+                            std::max(head.light.color[2], 0.0f)};
+    json.append(",\"type\":\"directional\",\"color\":");
+    AppendJsonArray(&json, color, 3);
+    json.append(",\"intensity\":1}]}}");
+    json.append(",\"scene\":0,\"scenes\":[{\"nodes\":[0,1,2]}]");
+
+    // Nodes: the group (parent of every model), the camera, the light, the models.
+    json.append(",\"nodes\":[{\"name\":");
+    AppendJsonString(&json, head.group.name);
+    AppendNodeTransform(&json, head.group.transform);
+    if (model_nodes_.count != 0) {
+        json.append(",\"children\":[");
+        for (std::size_t i = 0; i < model_nodes_.count; ++i) {
+            if (i != 0) json.push_back(',');
+            AppendJsonNumber(&json, std::uint64_t{kFirstModelNode + i});
+        }
+        json.push_back(']');
+    }
+    json.append("},{\"name\":");
+    AppendJsonString(&json, head.camera.node.name);
+    AppendNodeTransform(&json, head.camera.node.transform);
+    json.append(",\"camera\":0},");
+    AppendLightNode(&json, head.light);
+    if (model_nodes_.count != 0) json.append(",").append(model_nodes_.text);
+    json.append("]");
+    static_assert(kGroupNode == 0 && kCameraNode == 1 && kLightNode == 2);
+
+    json.append(",\"cameras\":[{\"name\":");
+    AppendJsonString(&json, head.camera.node.name);
+    json.append(",\"type\":\"perspective\",\"perspective\":{\"yfov\":");
+    AppendJsonNumber(&json, kCameraFieldOfView);
+    json.append(",\"znear\":");
+    AppendJsonNumber(&json, kCameraNear);
+    json.append("}}]");
+
+    AppendList(&json, "meshes", meshes_.text, meshes_.count);
+    AppendList(&json, "materials", materials_.text, materials_.count);
+    AppendList(&json, "textures", textures_.text, textures_.count);
+    if (textures_.count != 0) {
+        json.append(",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}]");
+    }
+    AppendList(&json, "images", images_.text, images_.count);
+    AppendList(&json, "accessors", accessors_.text, accessors_.count);
+    AppendList(&json, "bufferViews", buffer_views_.text, buffer_views_.count);
+    if (!binary_.empty()) {
+        json.append(",\"buffers\":[{\"byteLength\":");
+        AppendJsonNumber(&json, std::uint64_t{binary_.size()});
+        json.append("}]");
+    }
+    json.push_back('}');
+
+    // The container: header, JSON chunk padded with blanks, binary chunk padded with zeros.
+    const std::size_t json_length = Align4(json.size());
+    json.resize(json_length, ' ');
+    const std::size_t binary_length = Align4(binary_.size());
+    const std::size_t total = 12 + 8 + json_length + (binary_.empty() ? 0 : 8 + binary_length);
+    if (total > std::numeric_limits<std::uint32_t>::max()) {
+        *problem = "the scene needs " + std::to_string(total) + " bytes, more than a glTF binary file can hold";
+        return false;
+    }
+    std::uint8_t header[20];
+    PutWord(header, kGlbMagic);
+    PutWord(header + 4, 2);
+    PutWord(header + 8, static_cast<std::uint32_t>(total));
+    PutWord(header + 12, static_cast<std::uint32_t>(json_length));
+    PutWord(header + 16, kJsonChunk);
+    bool ok = WriteAll(file, header, sizeof header) && WriteAll(file, json.data(), json.size());
+    if (ok && !binary_.empty()) {
+        std::uint8_t chunk[8];
+        PutWord(chunk, static_cast<std::uint32_t>(binary_length));
+        PutWord(chunk + 4, kBinChunk);
+        const std::uint8_t zeros[3] = {};
+        ok = WriteAll(file, chunk, sizeof chunk) && WriteAll(file, binary_.data(), binary_.size()) &&
+             WriteAll(file, zeros, binary_length - binary_.size());
+    }
+    if (!ok) *problem = "cannot write the final file";
+    return ok;
+}
+
+}  // namespace ovx_converter

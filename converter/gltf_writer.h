@@ -1,0 +1,61 @@
+// Builds the final file, a self-contained glTF 2.0 binary (.glb): the group as
+// the parent node of one node and mesh per model, the camera, the directional
+// light, the materials and their textures as embedded PNG images.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "converter/mesh_welder.h"
+#include "converter/sdf_scene.h"
+
+namespace ovx_converter {
+
+// Receives a warning about the SDF line `line`, as one line of text.
+using WarningSink = std::function<void(long line, const std::string &message)>;
+
+class GlbBuilder {
+public:
+    explicit GlbBuilder(WarningSink warn) : warn_(std::move(warn)) {}
+
+    // Adds a model under the group: its node and, when it has triangles, its
+    // mesh with one primitive per material in use. Texture files are read here,
+    // relative to the working directory; one that cannot be read leaves its
+    // material untextured and is warned about once. False, with `problem` set,
+    // when the model is too large for the file. Throws std::bad_alloc.
+    bool AddModel(const SdfModel &model, std::string *problem);
+
+    // Writes the whole file with the head's camera, light and group. False when
+    // the stream reports an error or the content exceeds the format's 4 GiB.
+    bool Write(const SdfSceneHead &head, std::FILE *file, std::string *problem) const;
+
+private:
+    struct ViewRange {
+        std::size_t offset, length;
+    };
+    std::size_t AppendBinary(const void *bytes, std::size_t size);
+    std::size_t AddBufferView(std::size_t offset, std::size_t length, std::size_t stride, unsigned target);
+    std::size_t AddAccessor(std::size_t view, std::size_t offset, unsigned component, std::size_t count,
+                            const char *type, const float *min, const float *max);
+    std::size_t MaterialIndex(const SdfMaterial &material);
+    long TextureIndex(const SdfMaterial &material);
+
+    WarningSink warn_;
+    WeldedMesh welded_;
+    std::vector<std::uint8_t> binary_;
+    // JSON of each top-level array, without brackets, and its entry count.
+    struct JsonList {
+        std::string text;
+        std::size_t count = 0;
+        std::string *Next();
+    };
+    JsonList buffer_views_, accessors_, meshes_, materials_, textures_, images_, model_nodes_;
+    std::map<std::string, std::size_t> material_by_key_;
+    std::map<std::string, long> texture_by_path_;  // -1: the file could not be used
+};
+
+}  // namespace ovx_converter

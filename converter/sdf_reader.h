@@ -1,0 +1,64 @@
+// Reads an SDF scene file strictly: the head blocks once, then one Model block at
+// a time, checking every count against its entries and every index against the
+// array it points into.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "converter/sdf_line_source.h"
+#include "converter/sdf_scene.h"
+#include "converter/sdf_tokenizer.h"
+
+namespace ovx_converter {
+
+class SdfReader {
+public:
+    SdfReader() : tokenizer_(source_) {}
+
+    // Opens the file. False, with error() set, when it cannot be opened.
+    bool Open(const char *path);
+
+    // Reads the SDFFile, Camera, Light and Group blocks, which open every file.
+    bool ReadHead(SdfSceneHead *head);
+
+    enum class Step { kModel, kEnd, kFailed };
+    // Reads the next Model block into `model`, reusing its buffers. kEnd when the
+    // file ends cleanly after the last model.
+    Step ReadModel(SdfModel *model);
+
+    // After a failure: the line it was found on (0 for the file as a whole) and
+    // what is wrong, as one line of text.
+    long error_line() const { return error_line_; }
+    const std::string &error() const { return error_; }
+
+private:
+    bool Fail(std::string message);
+    bool FailFromTokenizer();
+    bool Expect(SdfTokenKind kind, std::string_view word, const char *what);
+    bool ExpectWord(std::string_view word) { return Expect(SdfTokenKind::kWord, word, nullptr); }
+    bool ExpectOpen() { return Expect(SdfTokenKind::kOpen, "{", nullptr); }
+    bool ExpectClose() { return Expect(SdfTokenKind::kClose, "}", nullptr); }
+    bool ReadName(std::string *name);
+    bool ReadFloat(float *value);
+    bool ReadInteger(std::int64_t *value, std::int64_t low, std::int64_t high, const char *what);
+    bool ReadTripleBlock(std::array<float, 3> *values);
+    bool ReadNodeHead(SdfNode *node);
+    bool ReadArrayHead(std::string_view keyword, std::uint64_t min_entry_bytes, std::uint32_t *count);
+    bool EntryStart(std::string_view keyword, std::uint32_t index, std::uint32_t count);
+    bool ArrayEnd(std::string_view keyword, std::uint32_t count);
+    bool ReadMaterial(SdfMaterial *material);
+    bool ReadMesh(SdfMesh *mesh);
+    bool ReadIndexArray(std::string_view keyword, std::uint32_t count, std::uint32_t per_entry,
+                        std::uint32_t limit, std::string_view limit_name, std::vector<std::uint32_t> *out);
+    bool ReadPointArray(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
+                        std::uint32_t per_entry, std::vector<float> *out);
+
+    SdfLineSource source_;
+    SdfTokenizer tokenizer_;
+    long error_line_ = 0;
+    std::string error_;
+};
+
+}  // namespace ovx_converter

@@ -1,0 +1,57 @@
+// The tokens of SDF text: words, quoted names, braces and numbers. Blanks, tabs,
+// line ends (CR LF or LF) and /* comments */ separate them and are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "converter/sdf_line_source.h"
+
+namespace ovx_converter {
+
+enum class SdfTokenKind { kWord, kName, kOpen, kClose, kEnd };
+
+// `text` views the current line: it lives until the next token is read. A name's
+// text is what stands between its quotes.
+struct SdfToken {
+    SdfTokenKind kind = SdfTokenKind::kEnd;
+    std::string_view text;
+};
+
+class SdfTokenizer {
+public:
+    explicit SdfTokenizer(SdfLineSource &source) : source_(source) {}
+
+    // The next token; kind kEnd at the end of the file. False when the text holds
+    // no token where one starts (a name or comment left open on its line) or the
+    // file cannot be read; problem() says which.
+    bool Next(SdfToken *token);
+    // The kind of the next token without taking it. False as for Next.
+    bool Peek(SdfTokenKind *kind);
+
+    // The next token as a whole number or a finite number, parsed to its last
+    // character. False, with problem() naming what stood there, otherwise.
+    bool NextInteger(std::int64_t *value);
+    bool NextFloat(float *value);
+
+    // The line of the token last read (or of the end of the file).
+    long line() const { return source_.line_number(); }
+    // File bytes not yet taken by a token.
+    std::uint64_t bytes_left() const { return source_.bytes_left() + (line_.size() - pos_); }
+    const std::string &problem() const { return problem_; }
+
+    // A short, one-line rendering of a token for messages.
+    static std::string Describe(const SdfToken &token);
+
+private:
+    bool SkipBlank();
+    bool NumberProblem(const char *what);
+
+    SdfLineSource &source_;
+    std::string_view line_;
+    std::size_t pos_ = 0;
+    std::string problem_;
+};
+
+}  // namespace ovx_converter

@@ -1,0 +1,352 @@
+// The final file as a viewer sees it: SDF scenes converted through SaveOVXFile
+// and read back from the glTF binary.
+#include "converter/save_ovx_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converter/sdf_line_source.h"
+#include "tests/converter/glb_file.h"
+#include "tests/converter/sdf_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using converter_testing::CubeModel;
+using converter_testing::DecodePng;
+using converter_testing::GlbFile;
+using converter_testing::SdfText;
+using converter_testing::TextMaterial;
+using converter_testing::TextModel;
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+struct Conversion {
+    int result = 0;
+    std::string errors;
+    GlbFile glb;
+};
+
+Conversion Convert(const TempDir &dir, const std::string &sdf_text) {
+    const std::string sdf = dir.File("scene.sdf"), out = dir.File("scene.ovx");
+    WriteFile(sdf, sdf_text);
+    Conversion conversion;
+    testing::internal::CaptureStderr();
+    conversion.result = SaveOVXFile(sdf.c_str(), out.c_str());
+    conversion.errors = testing::internal::GetCapturedStderr();
+    if (conversion.result != 0) conversion.glb.Parse(ReadFile(out));
+    return conversion;
+}
+
+// A plug-in texture: 24-bit TGA, bottom row first, each pixel red, green, blue.
+// The picture is 3 x 2: top row red, green, blue; bottom row white, black, grey.
+std::string PluginTga() {
+    std::string file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0};
+    const unsigned char bottom[9] = {255, 255, 255, 0, 0, 0, 128, 128, 128};
+    const unsigned char top[9] = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    file.append(reinterpret_cast<const char *>(bottom), 9);
+    file.append(reinterpret_cast<const char *>(top), 9);
+    return file;
+}
+
+TextModel Triangle(const std::string &name, std::vector<TextMaterial> materials = {}, int material = 0) {
+    TextModel model;
+    model.name = name;
+    model.materials = std::move(materials);
+    // The modeller's (1, 2, 3), (1, 0, 0), (0, 0, 0) as written, x negated.
+    model.positions = {{-1, 2, 3}, {-1, 0, 0}, {0, 0, 0}};
+    model.triangles = {{0, 1, 2}};
+    model.normals = {{0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}};
+    model.texcoords = {{0.25f, -0.75f}, {1, 0}, {0, -1}};
+    model.materials_of_triangles = {material};
+    return model;
+}
+
+struct Vec {
+    double x, y, z;
+};
+Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec At(const std::vector<double> &values, std::size_t i) {
+    return {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
+}
+
+TEST(SaveOvxFileTest, CubeBecomesOneMeshOfMergedCornersUnderTheGroup) {
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({CubeModel("cube", 1, {0, 0, 0})}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    EXPECT_EQ(c.errors, "");
+    const auto &json = c.glb.json;
+    ASSERT_EQ(json["meshes"].size(), 1u);
+    const auto &primitive = json["meshes"][0]["primitives"][0];
+    // Each face keeps its own normal, so its four corners are shared by its two triangles.
+    EXPECT_EQ(json["accessors"][primitive["attributes"]["POSITION"].get<int>()]["count"], 24);
+    EXPECT_EQ(json["accessors"][primitive["indices"].get<int>()]["count"], 36);
+    EXPECT_EQ(json["accessors"][primitive["indices"].get<int>()]["componentType"], 5123);
+    EXPECT_EQ(json["nodes"][0]["name"], "<NULL>");
+    EXPECT_EQ(json["nodes"][0]["children"], nlohmann::json::array({3}));
+    EXPECT_EQ(json["nodes"][3]["name"], "cube");
+    EXPECT_EQ(json["nodes"][3]["mesh"], 0);
+    EXPECT_EQ(json["scenes"][0]["nodes"], nlohmann::json::array({0, 1, 2}));
+}
+
+TEST(SaveOvxFileTest, TrianglesFaceOutwardsTheWayTheirNormalsPoint) {
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({CubeModel("cube", 2, {5, 1, -3})}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
+    const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
+    const std::vector<double> normals = c.glb.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const std::vector<double> indices = c.glb.AccessorValues(primitive["indices"]);
+    ASSERT_EQ(indices.size(), 36u);
+    const Vec centre{5, 1, -3};
+    for (std::size_t t = 0; t < 12; ++t) {
+        const auto a = static_cast<std::size_t>(indices[3 * t]), b = static_cast<std::size_t>(indices[3 * t + 1]),
+                   d = static_cast<std::size_t>(indices[3 * t + 2]);
+        // glTF's front face runs counter-clockwise.
+        const Vec front = Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, d), At(positions, a)));
+        const Vec outward = Sub(At(positions, a), centre);
+        EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t;
+        EXPECT_GT(Dot(front, outward), 0) << "triangle " << t;
+    }
+}
+
+TEST(SaveOvxFileTest, PositionsNormalsAndTextureCoordinatesReturnToTheModellersAxes) {
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({Triangle("t")}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
+    const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
+    const std::vector<double> normals = c.glb.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const std::vector<double> texcoords = c.glb.AccessorValues(primitive["attributes"]["TEXCOORD_0"]);
+    const std::vector<double> indices = c.glb.AccessorValues(primitive["indices"]);
+    ASSERT_EQ(indices.size(), 3u);
+    const auto first = static_cast<std::size_t>(indices[0]);
+    EXPECT_EQ(At(positions, first).x, 1.0);
+    EXPECT_EQ(At(positions, first).y, 2.0);
+    EXPECT_EQ(At(positions, first).z, 3.0);
+    EXPECT_FLOAT_EQ(At(normals, first).x, -0.6f);
+    EXPECT_FLOAT_EQ(At(normals, first).z, 0.8f);
+    EXPECT_EQ(texcoords[2 * first], 0.25);
+    EXPECT_EQ(texcoords[2 * first + 1], 0.75);
+    const auto &accessor = c.glb.json["accessors"][primitive["attributes"]["POSITION"].get<int>()];
+    EXPECT_EQ(accessor["min"], nlohmann::json::array({0.0, 0.0, 0.0}));
+    EXPECT_EQ(accessor["max"], nlohmann::json::array({1.0, 2.0, 3.0}));
+}
+
+TEST(SaveOvxFileTest, ZeroNormalsTakeTheirTrianglesFacing) {
+    const TempDir dir;
+    TextModel model = Triangle("flat");
+    model.normals = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    const Conversion c = Convert(dir, SdfText({model}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
+    const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
+    const std::vector<double> normals = c.glb.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const Vec front = Cross(Sub(At(positions, 1), At(positions, 0)), Sub(At(positions, 2), At(positions, 0)));
+    const double length = std::sqrt(Dot(front, front));
+    EXPECT_NEAR(At(normals, 0).x, front.x / length, 1e-6);
+    EXPECT_NEAR(At(normals, 0).y, front.y / length, 1e-6);
+    EXPECT_NEAR(At(normals, 0).z, front.z / length, 1e-6);
+}
+
+// 65535 vertices still fit 16-bit indices (the largest is 65534, below the
+// restart value); one triangle more needs 32 bits. The scene is also larger
+// than one read block, so lines straddle block ends.
+class IndexWidthTest : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(IndexWidthTest, IndicesAreAsWideAsTheVertexCountNeeds) {
+    const auto [triangles, component_type] = GetParam();
+    TextModel model;
+    model.name = "strip";
+    for (int t = 0; t < triangles; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            model.positions.push_back({static_cast<float>(-t), static_cast<float>(k), 0});
+            model.normals.push_back({0, 0, 1});
+            model.texcoords.push_back({0, 0});
+        }
+        model.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
+    }
+    const std::string text = SdfText({model});
+    ASSERT_GT(text.size(), ovx_converter::SdfLineSource::kBlockSize);
+    const TempDir dir;
+    const Conversion c = Convert(dir, text);
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
+    EXPECT_EQ(c.glb.json["accessors"][primitive["indices"].get<int>()]["componentType"], component_type);
+    const std::vector<double> indices = c.glb.AccessorValues(primitive["indices"]);
+    ASSERT_EQ(indices.size(), static_cast<std::size_t>(3 * triangles));
+    EXPECT_EQ(indices.back(), 3.0 * triangles - 1);  // vertices are numbered in order of first use
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, IndexWidthTest,
+                         testing::Values(std::pair{21845, 5123}, std::pair{21846, 5125}));
+
+TEST(SaveOvxFileTest, EachMaterialInUseBecomesOneGltfMaterial) {
+    const std::vector<TextMaterial> materials = {
+        {"paint", {0.5f, 0.25f, 1.0f}, 0.8f, 5, ""}, {"unused", {0, 1, 0}, 0, 5, ""}, {"red", {1, 0, 0}, 0, 5, ""}};
+    TextModel two = CubeModel("two materials", 1, {0, 0, 0});
+    two.materials = materials;
+    for (std::size_t t = 0; t < two.materials_of_triangles.size(); ++t) two.materials_of_triangles[t] = t < 6 ? 0 : 2;
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({two, Triangle("one material", materials, 2)}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &json = c.glb.json;
+    ASSERT_EQ(json["materials"].size(), 2u);
+    EXPECT_EQ(json["materials"][0]["name"], "paint");
+    EXPECT_EQ(json["materials"][1]["name"], "red");
+    const auto &factor = json["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"];
+    EXPECT_NEAR(factor[0].get<double>(), 0.214041, 1e-6);  // 0.5 on screen, linear in the file
+    EXPECT_NEAR(factor[1].get<double>(), 0.050876, 1e-6);
+    EXPECT_EQ(factor[2], 1.0);
+    EXPECT_EQ(factor[3], 1.0);
+    EXPECT_NEAR(json["materials"][0]["pbrMetallicRoughness"]["roughnessFactor"].get<double>(), 0.95, 1e-6);
+    ASSERT_EQ(json["meshes"][0]["primitives"].size(), 2u);
+    EXPECT_EQ(json["meshes"][0]["primitives"][0]["material"], 0);
+    EXPECT_EQ(json["meshes"][0]["primitives"][1]["material"], 1);
+    EXPECT_EQ(json["meshes"][1]["primitives"][0]["material"], 1);
+}
+
+TEST(SaveOvxFileTest, EmbeddedTextureShowsTheTexturesOwnColoursTopRowFirst) {
+    const TempDir dir;
+    WriteFile(dir.File("wood.tga"), PluginTga());
+    TextModel model = CubeModel("box", 1, {0, 0, 0});
+    model.materials = {{"wood", {1, 1, 1}, 0, 5, dir.File("wood.tga")}};
+    const Conversion c = Convert(dir, SdfText({model}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    EXPECT_EQ(c.errors, "");
+    const auto &json = c.glb.json;
+    ASSERT_EQ(json["images"].size(), 1u);
+    EXPECT_EQ(json["images"][0]["mimeType"], "image/png");
+    EXPECT_EQ(json["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"], 0);
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(DecodePng(c.glb.ImageBytes(0), &width, &height, &rgb));
+    EXPECT_EQ(width, 3u);
+    EXPECT_EQ(height, 2u);
+    const std::vector<std::uint8_t> expected = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128};
+    EXPECT_EQ(rgb, expected);
+}
+
+TEST(SaveOvxFileTest, TextureNamedRelativelyIsFoundFromTheWorkingDirectory) {
+    const TempDir dir;
+    std::filesystem::create_directory(dir.path() / "maps");
+    WriteFile(dir.path() / "maps" / "wood.tga", PluginTga());
+    TextModel model = Triangle("t", {{"wood", {1, 1, 1}, 0, 5, "maps/wood.tga"}});
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const Conversion c = Convert(dir, SdfText({model}));
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(c.result, 1) << c.errors;
+    EXPECT_EQ(c.glb.json["images"].size(), 1u);
+}
+
+TEST(SaveOvxFileTest, MissingTextureLeavesItsMaterialsUntexturedWithOneWarning) {
+    const TempDir dir;
+    TextModel model = Triangle("t", {{"a", {1, 1, 1}, 0, 5, "no/such/file.tga"}, {"b", {1, 0, 0}, 0, 5, "no/such/file.tga"}});
+    model.triangles.push_back({0, 2, 1});
+    model.normals.insert(model.normals.end(), 3, {0, 0, 1});
+    model.texcoords.insert(model.texcoords.end(), 3, {0, 0});
+    model.materials_of_triangles = {0, 1};
+    const std::string text = SdfText({model});
+    const Conversion c = Convert(dir, text);
+    ASSERT_EQ(c.result, 1) << c.errors;
+    EXPECT_FALSE(c.glb.json.contains("images"));
+    EXPECT_EQ(c.glb.json["materials"].size(), 2u);
+    EXPECT_FALSE(c.glb.json["materials"][0]["pbrMetallicRoughness"].contains("baseColorTexture"));
+    // One line, naming the SDF file and the line that names the texture.
+    const std::size_t texture_at = text.find("\"no/such/file.tga\"");
+    const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + texture_at, '\n'));
+    EXPECT_EQ(c.errors.rfind(dir.File("scene.sdf") + ":" + std::to_string(line) + ": warning: ", 0), 0u)
+        << c.errors;
+    EXPECT_NE(c.errors.find("no/such/file.tga"), std::string::npos);
+    EXPECT_EQ(std::count(c.errors.begin(), c.errors.end(), '\n'), 1) << c.errors;
+}
+
+TEST(SaveOvxFileTest, FailureLeavesAnEarlierFileAtTheOutputPathUntouched) {
+    const TempDir dir;
+    WriteFile(dir.File("scene.sdf"), SdfText({Triangle("t")}).substr(0, 900));
+    WriteFile(dir.File("scene.ovx"), "earlier");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveOVXFile(dir.File("scene.sdf").c_str(), dir.File("scene.ovx").c_str()), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(dir.File("scene.ovx")), "earlier");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+TEST(SaveOvxFileTest, UnwritableOutputGivesZeroAndOneLine) {
+    const TempDir dir;
+    WriteFile(dir.File("scene.sdf"), SdfText({Triangle("t")}));
+    const std::string out = dir.File("no/such/folder/scene.ovx");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveOVXFile(dir.File("scene.sdf").c_str(), out.c_str()), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(errors.rfind(dir.File("scene.sdf") + ": cannot create ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+TEST(SaveOvxFileTest, NullPathsGiveZero) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveOVXFile(nullptr, "x.ovx"), 0);
+    EXPECT_EQ(SaveOVXFile("x.sdf", nullptr), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+}
+
+TEST(SaveOvxFileTest, SceneWithoutModelsHoldsTheGroupCameraAndLight) {
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &json = c.glb.json;
+    EXPECT_FALSE(json.contains("buffers"));
+    EXPECT_FALSE(json.contains("meshes"));
+    ASSERT_EQ(json["nodes"].size(), 3u);
+    EXPECT_EQ(json["nodes"][1]["camera"], 0);
+    EXPECT_EQ(json["nodes"][1]["translation"], nlohmann::json::array({0.0, 0.0, 3000.0}));
+    EXPECT_EQ(json["cameras"][0]["type"], "perspective");
+    EXPECT_EQ(json["extensionsUsed"], nlohmann::json::array({"KHR_lights_punctual"}));
+    EXPECT_EQ(json["extensions"]["KHR_lights_punctual"]["lights"][0]["type"], "directional");
+    // The light at the modeller's (-5000, 5000, 5000) shines at the origin: its
+    // rotation turns -z onto (1, -1, -1) / sqrt(3).
+    const auto &light = json["nodes"][2];
+    EXPECT_EQ(light["extensions"]["KHR_lights_punctual"]["light"], 0);
+    const double x = light["rotation"][0], y = light["rotation"][1], z = light["rotation"][2], w = light["rotation"][3];
+    // Rotating v = (0, 0, -1) by q: v + 2w(q x v) + 2 q x (q x v).
+    const Vec q{x, y, z}, v{0, 0, -1};
+    const Vec qv = Cross(q, v), qqv = Cross(q, qv);
+    const Vec d{v.x + 2 * w * qv.x + 2 * qqv.x, v.y + 2 * w * qv.y + 2 * qqv.y, v.z + 2 * w * qv.z + 2 * qqv.z};
+    const double s = 1 / std::sqrt(3.0);
+    EXPECT_NEAR(d.x, s, 1e-9);
+    EXPECT_NEAR(d.y, -s, 1e-9);
+    EXPECT_NEAR(d.z, -s, 1e-9);
+}
+
+TEST(SaveOvxFileTest, NamesThatAreNotUtf8AreReadAsLatin1) {
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({Triangle("caf\xe9"), Triangle("caf\xc3\xa9")}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    EXPECT_EQ(c.glb.json["nodes"][3]["name"], "caf\xc3\xa9");
+    EXPECT_EQ(c.glb.json["nodes"][4]["name"], "caf\xc3\xa9");
+}
+
+TEST(SaveOvxFileTest, LineFeedsAloneGiveTheSameFile) {
+    const std::vector<TextModel> models = {CubeModel("a", 1, {0, 0, 0}), Triangle("b")};
+    const TempDir one, two;
+    const Conversion crlf = Convert(one, SdfText(models, true));
+    const Conversion lf = Convert(two, SdfText(models, false));
+    ASSERT_EQ(crlf.result, 1);
+    ASSERT_EQ(lf.result, 1);
+    EXPECT_EQ(ReadFile(one.File("scene.ovx")), ReadFile(two.File("scene.ovx")));
+}
+
+}  // namespace
