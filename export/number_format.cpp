@@ -272,11 +272,11 @@ char *FormatFixed(double value, char *out) {
     return WriteScaled(digits, power, out);
 }
 
-char *FormatInteger(int value, char *out) {
+char *FormatInteger(std::int64_t value, char *out) {
     std::uint64_t magnitude = static_cast<std::uint64_t>(value);
     if (value < 0) {
         *out++ = '-';
-        magnitude = 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+        magnitude = 0 - magnitude;
     }
     return WriteUnsigned(magnitude, out);
 }

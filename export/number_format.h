@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Most characters FormatFixed writes: a sign, 309 integer digits, the point and
 // six decimals. No terminator is written.
 constexpr std::size_t kFixedMaxChars = 317;
-// Most characters FormatInteger writes: a sign and ten digits.
-constexpr std::size_t kIntegerMaxChars = 11;
+// Most characters FormatInteger writes: a sign and nineteen digits.
+constexpr std::size_t kIntegerMaxChars = 20;
 
 // Writes `value` in fixed notation with exactly six decimals at `out` (room for
 // kFixedMaxChars) and returns the end of the text. The value is first rounded
@@ -20,4 +21,4 @@ char *FormatFixed(double value, char *out);
 
 // Writes `value` as a signed decimal integer without padding at `out` (room for
 // kIntegerMaxChars) and returns the end of the text.
-char *FormatInteger(int value, char *out);
+char *FormatInteger(std::int64_t value, char *out);

@@ -1,6 +1,17 @@
 #include "export/sdf_writer.h"
 
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
 #include <string_view>
+#include <vector>
+
+#include "export/change_extension.h"
+#include "export/number_format.h"
+#include "mesh/corner_normals.h"
+#include "plugin/host_function_table.h"
 
 namespace {
 
@@ -12,6 +23,151 @@ constexpr std::string_view kMatrixHead =
     "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 1.000000 \n\t\t} \n";
 
 constexpr std::string_view kZeroTranslation = "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 0.000000 \n\t\t} \n";
+
+constexpr std::string_view kColorHead = "\t\t\t\t\tColor \n\t\t\t\t\t{ \n";
+
+// A %f argument.
+struct Fixed {
+    double value;
+};
+
+// The pieces a line is made of: literal text, %d integers, %f values and %s
+// names (at most kHostTextSize characters).
+template <std::size_t N>
+constexpr std::size_t MostChars(const char (&)[N]) {
+    return N - 1;
+}
+constexpr std::size_t MostChars(std::string_view text) { return text.size(); }
+constexpr std::size_t MostChars(std::int64_t) { return kIntegerMaxChars; }
+constexpr std::size_t MostChars(Fixed) { return kFixedMaxChars; }
+
+template <std::size_t N>
+char *Put(char *out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+char *Put(char *out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+char *Put(char *out, std::int64_t value) { return FormatInteger(value, out); }
+char *Put(char *out, Fixed value) { return FormatFixed(value.value, out); }
+
+// Formats one line straight into the writer's buffer: no intermediate string.
+template <typename... Pieces>
+void Emit(TextWriter &writer, const Pieces &...pieces) {
+    const std::size_t most = (MostChars(pieces) + ...);
+    assert(most <= TextWriter::kMaxReserve);
+    char *out = writer.Reserve(most);
+    ((out = Put(out, pieces)), ...);
+    writer.Commit(out);
+}
+
+// The point string; x arrives already negated where the file wants it.
+void EmitPoint3(TextWriter &writer, float x, float y, float z) {
+    Emit(writer, "\t\t\t\tPoint3 \n\t\t\t\t{ \n\t\t\t\t\t", Fixed{x}, " ", Fixed{y}, " ", Fixed{z},
+         " \n\t\t\t\t} \n");
+}
+
+// The triangles of a face: (0, 2, 1) for a triangle, then (0, 3, 2) for a quad.
+constexpr int kTriangleCorners[6] = {0, 2, 1, 0, 3, 2};
+
+std::int64_t TrianglesOf(int point_count) { return point_count == 3 ? 1 : point_count == 4 ? 2 : 0; }
+
+// Reads a host name into `buffer` (kHostTextSize characters), always terminated.
+std::string_view TerminatedName(char *buffer) {
+    buffer[kHostTextSize - 1] = '\0';
+    return std::string_view(buffer, std::strlen(buffer));
+}
+
+// The material written for a document without materials, and for a slot the
+// host has no material for: the list then still holds one block per slot.
+void EmitDefaultMaterial(TextWriter &writer) {
+    writer.Write("\t\t\t\tMaterial \n\t\t\t\t{ \n\t\t\t\t\t\"Zizaredede\" \n");
+    writer.Write(kColorHead);
+    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Ambient */ \n\t\t\t\t\t1.000000 \n");
+    writer.Write(kColorHead);
+    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Diffuse */ \n\t\t\t\t\t1.000000 \n");
+    writer.Write(kColorHead);
+    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Specular */ \n\t\t\t\t\t1.000000 \n");
+    writer.Write("\t\t\t\t\t0.000000 /* Power */ \n");
+    writer.Write("\t\t\t\t\t1.000000 /* Opacity */ \n");
+    writer.Write("\t\t\t\t\t0.000000 /* Opacity Pct */ \n");
+    writer.Write("\t\t\t\t\t0.000000 /* Shinniness Pct */ \n");
+    writer.Write(kColorHead);
+    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Emmisive */ \n");
+    writer.Write("\t\t\t\t} \n");
+}
+
+void EmitMaterial(TextWriter &writer, MQMaterial material) {
+    float rgb[3] = {0.0f, 0.0f, 0.0f};
+    Host().MQMat_GetColor(material, rgb);
+    char name[kHostTextSize] = {};
+    Host().MQMat_GetName(material, name, kHostTextSize);
+    const Fixed r{rgb[0]}, g{rgb[1]}, b{rgb[2]};
+
+    Emit(writer, "\t\t\t\tMaterial \n\t\t\t\t{ \n\t\t\t\t\t\"", TerminatedName(name), "\" \n");
+    writer.Write(kColorHead);
+    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \n\t\t\t\t\t} /* Ambient */ \n\t\t\t\t\t1.000000 \n");
+    writer.Write(kColorHead);
+    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \n\t\t\t\t\t} /* Diffuse */ \n\t\t\t\t\t1.000000 \n");
+    writer.Write(kColorHead);
+    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \n\t\t\t\t\t} /* Specular */ \n\t\t\t\t\t1.000000 \n");
+    // The specular value is written as the power, and the power, scaled by
+    // 0.01 held as a float, as the shininess: the reader expects them so.
+    Emit(writer, "\t\t\t\t\t", Fixed{Host().MQMat_GetSpecular(material)}, " /* Power */ \n");
+    writer.Write("\t\t\t\t\t1.000000 /* Opacity */ \n");
+    writer.Write("\t\t\t\t\t0.000000 /* Opacity Pct */ \n");
+    const double power = Host().MQMat_GetPower(material);
+    Emit(writer, "\t\t\t\t\t", Fixed{power * static_cast<double>(0.01f)}, " /* Shinniness Pct */ \n");
+    writer.Write(kColorHead);
+    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \n\t\t\t\t\t} /* Emmisive */ \n");
+
+    char texture[kHostTextSize] = {};
+    Host().MQMat_GetTextureName(material, texture, kHostTextSize);
+    texture[kHostTextSize - 1] = '\0';
+    char tga[kHostTextSize] = {};
+    // A name whose ".tga" form does not fit names no texture: the texture pass
+    // refuses such a name before the scene is written.
+    if (texture[0] != '\0' && ChangeExtension(tga, texture, ".tga") == 1) {
+        writer.Write("\t\t\t\t\tTextureUnits[1] \n\t\t\t\t\t{ \n");
+        writer.Write("\t\t\t\t\t\tTexmap \n\t\t\t\t\t\t{ \n");
+        writer.Write("\t\t\t\t\t\t\t\"Diffuse\" /* TexType */ \n");
+        writer.Write("\t\t\t\t\t\t\t1.000000 /* Tex Pct */ \n");
+        writer.Write("\t\t\t\t\t\t\tTexture \n\t\t\t\t\t\t\t{ \n");
+        Emit(writer, "\t\t\t\t\t\t\t\t\"", TerminatedName(tga), "\" \n\t\t\t\t\t\t\t} \n");
+        writer.Write("\t\t\t\t\t\t}\n\t\t\t\t\t}/* End of TexUnits */ \n\t\t\t\t} \n");
+    } else {
+        writer.Write("\t\t\t\t\tTextureUnits[0] \n\t\t\t\t\t{ \n");
+        writer.Write("\t\t\t\t\t}/* End of TexUnits */ \n\t\t\t\t} \n");
+    }
+}
+
+// Writes the MaterialArray block; returns the number of entries it holds.
+int EmitMaterials(TextWriter &writer, MQDocument doc) {
+    const int material_count = Host().MQDoc_GetMaterialCount(doc);
+    if (material_count <= 0) {
+        writer.Write("\t\t\tMaterialArray[1] \n\t\t\t{ \n");
+        EmitDefaultMaterial(writer);
+        return 1;
+    }
+    Emit(writer, "\t\t\tMaterialArray[", std::int64_t{material_count}, "] \n\t\t\t{ \n");
+    for (int i = 0; i < material_count; ++i) {
+        const MQMaterial material = Host().MQDoc_GetMaterial(doc, i);
+        if (material == nullptr)
+            EmitDefaultMaterial(writer);
+        else
+            EmitMaterial(writer, material);
+    }
+    return material_count;
+}
+
+// count x per elements of `element_size` bytes, or std::bad_alloc when that
+// could never be allocated.
+std::size_t CheckedElements(std::size_t count, std::size_t per, std::size_t element_size) {
+    if (count > std::numeric_limits<std::size_t>::max() / element_size / per) throw std::bad_alloc();
+    return count * per;
+}
 
 }  // namespace
 
@@ -42,5 +198,129 @@ void WriteSceneHeader(TextWriter &writer) {
     writer.Write("\t} /* NodeTransform */ \n}\n");
 }
 
-// Filled in by the scene-writer work; the driver already calls it.
-void WriteModel(TextWriter &, MQDocument, MQObject, const FileDialogInfo &) {}
+
+void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record) {
+    // Counts. The host must answer every pass over the faces alike, so that each
+    // per-triangle block holds T entries and each per-corner block 3T.
+    int face_count = Host().MQObj_GetFaceCount(copy);
+    int vertex_count = Host().MQObj_GetVertexCount(copy);
+    if (face_count < 0) face_count = 0;
+    if (vertex_count < 0) vertex_count = 0;
+    std::int64_t triangle_count = 0;
+    for (int f = 0; f < face_count; ++f) triangle_count += TrianglesOf(Host().MQObj_GetFacePointCount(copy, f));
+
+    // Head of the model.
+    char name[kHostTextSize] = {};
+    Host().MQObj_GetName(copy, name, kHostTextSize);
+    writer.Write("Model \n{ \n");
+    Emit(writer, "\t\"", TerminatedName(name), "\" /* Name */ \n");
+    writer.Write("\t\"<NULL>\" /* Parent Name */ \n");
+    writer.Write(kMatrixHead);
+    writer.Write(kZeroTranslation);
+    writer.Write("\t} /* NodeTransform */ \n");
+    writer.Write("\tMeshGroup[1] \n\t{ \n");
+    writer.Write("\t\tMesh \n\t\t{ \n");
+
+    const int material_slots = EmitMaterials(writer, doc);
+
+    writer.Write("\t\t\t} \n\t\t\tMeshFormat \n\t\t\t{ \n");
+    Emit(writer, "\t\t\t\t", triangle_count, " /* Num Faces */ \n");
+    writer.Write("\t\t\t\t1 /* Face Positions */ \n");
+    writer.Write("\t\t\t\t1 /* Face Normals */ \n");
+    writer.Write("\t\t\t\t1 /* Face TexCoords */ \n");
+    writer.Write("\t\t\t\t1 /* Face Materials */ \n");
+    Emit(writer, "\t\t\t\t", std::int64_t{vertex_count}, " /* Num Positions */ \n");
+    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num Normals */ \n");
+    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num TexCoords */ \n");
+    writer.Write("\t\t\t\t0 /* Num BaseVertices */ \n");
+    writer.Write("\t\t\t\t0 /* Has VertexWeights */ \n\t\t\t} \n");
+
+    // Face positions. Only triangles and quads are fetched: the host writes one
+    // index per point of the face into the four-entry buffer.
+    Emit(writer, "\t\t\tFacePositions[", triangle_count, "] \n\t\t\t{ \n");
+    std::int64_t t = 0;
+    for (int f = 0; f < face_count; ++f) {
+        const int point_count = Host().MQObj_GetFacePointCount(copy, f);
+        if (point_count != 3 && point_count != 4) continue;
+        int points[4] = {0, 0, 0, 0};
+        Host().MQObj_GetFacePointArray(copy, f, points);
+        for (int corner = 0; corner < 3 * TrianglesOf(point_count); corner += 3, ++t) {
+            Emit(writer, "\t\t\t\t", std::int64_t{points[kTriangleCorners[corner]]}, " ",
+                 std::int64_t{points[kTriangleCorners[corner + 1]]}, " ",
+                 std::int64_t{points[kTriangleCorners[corner + 2]]}, " /* Face Positions ", t, " */ \n");
+        }
+    }
+    writer.Write("\t\t\t} /* Face Positions */ \n");
+
+    Emit(writer, "\t\t\tFaceNormals[", triangle_count, "] \n\t\t\t{ \n");
+    for (t = 0; t < triangle_count; ++t)
+        Emit(writer, "\t\t\t\t", 3 * t, " ", 3 * t + 1, " ", 3 * t + 2, " /* Face Normals: ", t, " */ \n");
+    writer.Write("\t\t\t} /* Face Normals */ \n");
+
+    Emit(writer, "\t\t\tFaceTexCoords[", triangle_count, "] \n\t\t\t{ \n");
+    for (t = 0; t < triangle_count; ++t)
+        Emit(writer, "\t\t\t\t", 3 * t, " ", 3 * t + 1, " ", 3 * t + 2, " /* Face TexCoords: ", t, " */ \n");
+    writer.Write("\t\t\t} /* FaceTexCoords */ \n");
+
+    // Face materials: an index the MaterialArray does not hold is written as 0,
+    // like a negative one, so the file never names a missing material.
+    Emit(writer, "\t\t\tFaceMaterials[", triangle_count, "] \n\t\t\t{ \n");
+    t = 0;
+    for (int f = 0; f < face_count; ++f) {
+        int material = Host().MQObj_GetFaceMaterial(copy, f);
+        if (material < 0 || material >= material_slots) material = 0;
+        const std::int64_t triangles = TrianglesOf(Host().MQObj_GetFacePointCount(copy, f));
+        for (std::int64_t k = 0; k < triangles; ++k, ++t)
+            Emit(writer, "\t\t\t\t", std::int64_t{material}, " /* Face Material ", t, " */ \n");
+    }
+    writer.Write("\t\t\t} /* FaceMaterials */ \n");
+
+    // Positions, through the host's axis conversion (the normals do not take it).
+    {
+        std::vector<float> positions(CheckedElements(vertex_count > 0 ? vertex_count : 1, 3, sizeof(float)));
+        FileDialogInfo axis_record = record;
+        Host().MQObj_GetVertexArray(copy, positions.data());
+        Host().MQ_ExportAxis(&axis_record, positions.data(), vertex_count);
+        Emit(writer, "\t\t\tPositions[", std::int64_t{vertex_count}, "] \n\t\t\t{ \n");
+        for (std::size_t v = 0; v < static_cast<std::size_t>(vertex_count); ++v)
+            EmitPoint3(writer, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+        writer.Write("\t\t\t} /* Positions */ \n");
+
+        // Normals, one per triangle corner, in the host's axes with x negated.
+        const CornerNormalSet normals = ComputeCornerNormals(copy);
+        const std::vector<float> &corners = normals.corners;
+        Emit(writer, "\t\t\tNormals[", 3 * triangle_count, "] \n\t\t\t{ \n");
+        for (int f = 0; f < face_count; ++f) {
+            const int point_count = Host().MQObj_GetFacePointCount(copy, f);
+            const std::size_t face_base = static_cast<std::size_t>(f) * kCornerFloatsPerFace;
+            for (int corner = 0; corner < 3 * TrianglesOf(point_count); ++corner) {
+                const std::size_t at = face_base + 3 * static_cast<std::size_t>(kTriangleCorners[corner]);
+                // A host that answers the set's passes differently gets zero normals, not a stray read.
+                if (at + 3 > corners.size()) {
+                    EmitPoint3(writer, -0.0f, 0.0f, 0.0f);
+                    continue;
+                }
+                EmitPoint3(writer, -corners[at], corners[at + 1], corners[at + 2]);
+            }
+        }
+        writer.Write("\t\t\t} /* Normals  */ \n");
+    }
+
+    // Texture coordinates, (u, -v) per triangle corner.
+    Emit(writer, "\t\t\tTexCoords[", 3 * triangle_count, "] \n\t\t\t{ \n");
+    for (int f = 0; f < face_count; ++f) {
+        const int point_count = Host().MQObj_GetFacePointCount(copy, f);
+        if (point_count != 3 && point_count != 4) continue;
+        float uv[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        Host().MQObj_GetFaceCoordinateArray(copy, f, uv);
+        for (int corner = 0; corner < 3 * TrianglesOf(point_count); ++corner) {
+            const int k = kTriangleCorners[corner];
+            Emit(writer, "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t", Fixed{uv[2 * k]}, " ", Fixed{-uv[2 * k + 1]},
+                 " \n\t\t\t\t} \n");
+        }
+    }
+    writer.Write("\t\t\t} /* TexCoords  */ \n");
+
+    writer.Write("\t\t} \n\t} /* Mesh Group */ \n");
+    writer.Write("} /* Model */  \n");
+}

@@ -19,7 +19,7 @@ std::string Fixed(double value) {
     return std::string(text, FormatFixed(value, text));
 }
 
-std::string Integer(int value) {
+std::string Integer(std::int64_t value) {
     char text[kIntegerMaxChars];
     return std::string(text, FormatInteger(value, text));
 }
@@ -79,7 +79,7 @@ TEST(FormatFixed, LargestDoubleHasAllItsIntegerDigits) {
 }
 
 struct IntegerCase {
-    int value;
+    std::int64_t value;
     const char *text;
 };
 
@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Edges, FormatIntegerTest,
                          testing::Values(IntegerCase{0, "0"}, IntegerCase{7, "7"}, IntegerCase{-1, "-1"},
                                          IntegerCase{10, "10"}, IntegerCase{1000000, "1000000"},
                                          IntegerCase{2147483647, "2147483647"},
-                                         IntegerCase{-2147483647 - 1, "-2147483648"}));
+                                         IntegerCase{-2147483647 - 1, "-2147483648"},
+                                         IntegerCase{6442450941, "6442450941"},
+                                         IntegerCase{INT64_MAX, "9223372036854775807"},
+                                         IntegerCase{INT64_MIN, "-9223372036854775808"}));
 
 // Compares the fast formatter with the reference and reports the first few
 // disagreements with the value's bits.
