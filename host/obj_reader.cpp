@@ -52,7 +52,8 @@ private:
     bool ReadLibraries(LineScanner &scan);
     void StartObject(std::string_view name);
     Object &CurrentObject();
-    void AddFace(const Corner *corners, std::size_t count);
+    // Adds a face of the current face's corners at `slots` (indices into points_).
+    void AddFace(Object &object, const std::size_t *slots, std::size_t count);
     void Finish();
 
     const std::string &path_;
@@ -244,43 +245,52 @@ bool ObjParser::ReadFace(LineScanner &scan) {
         corners_.push_back(corner);
     }
     if (corners_.size() < 3) return Fail("a face needs at least three points");
-    if (smooth_) CurrentObject().shading = 1;
-    // The modeller's front is where the corners run clockwise: reverse from the first.
-    std::reverse(corners_.begin() + 1, corners_.end());
-    const std::size_t n = corners_.size();
-    if (n > 4 && options_.triangulate) {
-        for (std::size_t i = 1; i + 1 < n; ++i) {
-            const Corner fan[3] = {corners_[0], corners_[i], corners_[i + 1]};
-            AddFace(fan, 3);
-        }
-        ++report_.triangulated_faces;
-        return true;
-    }
-    if (n > 4) ++report_.large_faces[object_slot_];
-    AddFace(corners_.data(), n);
-    return true;
-}
-
-void ObjParser::AddFace(const Corner *corners, std::size_t count) {
     Object &object = CurrentObject();
-    points_.resize(count);
-    face_uv_.resize(2 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int g = corners[i].position;
+    if (smooth_) object.shading = 1;
+    // The object's vertices are numbered by first use in the file's order.
+    const std::size_t n = corners_.size();
+    points_.resize(n);
+    face_uv_.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // The modeller's front is where the corners run clockwise: reverse from the first.
+        const std::size_t slot = i == 0 ? 0 : n - i;
+        const int g = corners_[i].position;
         if (owner_[g] != serial_) {
             owner_[g] = serial_;
             local_[g] = static_cast<int>(object.vertices.size());
             object.vertices.push_back(positions_[g]);
         }
-        points_[i] = local_[g];
+        points_[slot] = local_[g];
         // OBJ's v counts from the image's bottom row, the modeller's from its top.
-        const UvPair uv = corners[i].uv >= 0 ? uvs_[corners[i].uv] : UvPair{0.0f, 1.0f};
-        face_uv_[2 * i] = uv.u;
-        face_uv_[2 * i + 1] = 1.0f - uv.v;
+        const UvPair uv = corners_[i].uv >= 0 ? uvs_[corners_[i].uv] : UvPair{0.0f, 1.0f};
+        face_uv_[2 * slot] = uv.u;
+        face_uv_[2 * slot + 1] = 1.0f - uv.v;
     }
+    if (n > 4 && options_.triangulate) {
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            const std::size_t fan[3] = {0, i, i + 1};
+            AddFace(object, fan, 3);
+        }
+        ++report_.triangulated_faces;
+        return true;
+    }
+    if (n > 4) ++report_.large_faces[object_slot_];
     Face &face = object.faces.emplace_back();
     face.points.assign(points_.begin(), points_.end());
     face.uv.assign(face_uv_.begin(), face_uv_.end());
+    face.material = material_;
+    return true;
+}
+
+void ObjParser::AddFace(Object &object, const std::size_t *slots, std::size_t count) {
+    Face &face = object.faces.emplace_back();
+    face.points.resize(count);
+    face.uv.resize(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        face.points[i] = points_[slots[i]];
+        face.uv[2 * i] = face_uv_[2 * slots[i]];
+        face.uv[2 * i + 1] = face_uv_[2 * slots[i] + 1];
+    }
     face.material = material_;
 }
 

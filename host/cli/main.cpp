@@ -98,7 +98,8 @@ struct OutputFiles {
 
     void RemoveAfterFailure() const {
         for (const fs::path &texture : new_textures) Remove(texture);
-        if (!keep_sdf) Remove(sdf);
+        std::error_code error;
+        if (!keep_sdf && fs::is_regular_file(sdf, error)) Remove(sdf);
         Remove(kept_sdf);
     }
 };

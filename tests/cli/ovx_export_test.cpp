@@ -1,0 +1,154 @@
+// ovx-export run as a user runs it: on the bundled sample and on bad input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+// Runs ovx-export with `arguments` (already quoted) from folder `dir`.
+RunResult RunExport(const TempDir &dir, const std::string &arguments) {
+    const std::string program = std::string(OVX_BINARY_DIR) + "/ovx-export";
+    const std::string command = "cd '" + dir.path().string() + "' && '" + program + "' " + arguments + " >'" +
+                                dir.File("stdout.txt") + "' 2>'" + dir.File("stderr.txt") + "'";
+    const int status = std::system(command.c_str());
+    RunResult result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(dir.File("stdout.txt"));
+    result.err = ReadFile(dir.File("stderr.txt"));
+    return result;
+}
+
+const std::string kSample = std::string(OVX_SAMPLES_DIR) + "/sample.obj";
+
+TEST(OvxExport, ExportsTheSampleWithItsTexturesBesideTheOutput) {
+    TempDir dir;
+    const RunResult run = RunExport(dir, "'" + kSample + "' -o out/sample.ovx --keep-sdf");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(FileExists(dir.path() / "out/sample.ovx"));
+    EXPECT_TRUE(FileExists(dir.path() / "out/sample.sdf"));
+    EXPECT_FALSE(FileExists(dir.path() / "out/sample.sdf.kept"));
+    for (const char *tga : {"bricks_24bit.tga", "gradient_8bit.tga", "swirl.tga", "stripes_4bit.tga",
+                            "checker_1bit.tga"}) {
+        // 18-byte header and 256 x 256 pixels of 3 bytes.
+        EXPECT_EQ(ReadFile(dir.path() / "out" / tga).size(), 18u + 256u * 256u * 3u) << tga;
+    }
+    // Nothing is written beside the sources.
+    EXPECT_FALSE(FileExists(std::filesystem::path(OVX_SAMPLES_DIR) / "swirl.tga"));
+    EXPECT_NE(run.out.find("6 objects (2 smooth), 243 faces, 6 materials"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("triangles  456"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("textures   5 written"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("not found  marble.bmp (material \"Marble\")"), std::string::npos) << run.out;
+}
+
+TEST(OvxExport, WithoutKeepTheSdfIsGoneAndTheOutputDefaultsBesideTheScene) {
+    TempDir dir;
+    WriteFile(dir.File("tri.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const RunResult run = RunExport(dir, "tri.obj -q");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(FileExists(dir.path() / "tri.ovx"));
+    EXPECT_FALSE(FileExists(dir.path() / "tri.sdf"));
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(OvxExport, InfoReportsThePlugInsIdentityAndFileType) {
+    TempDir dir;
+    const RunResult run = RunExport(dir, "--info");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("name       Orvane3D Exporter"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("version    561"), std::string::npos);
+    EXPECT_NE(run.out.find("product    0x10540024"), std::string::npos);
+    EXPECT_NE(run.out.find("plug-in    0x493d0024"), std::string::npos);
+    EXPECT_NE(run.out.find("file type  0: Orvane3D (*.ovx), extension \"ovx\""), std::string::npos);
+}
+
+TEST(OvxExport, LargeFacesAreReportedAndSplitOnRequest) {
+    TempDir dir;
+    WriteFile(dir.File("star.obj"), "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\no Star\nf 1 2 3 4 5\n"
+                                    "o Tri\nf 1 2 3\n");
+    const RunResult kept = RunExport(dir, "star.obj");
+    ASSERT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_NE(kept.out.find("left out   1 faces of more than four points in object \"Star\""), std::string::npos)
+        << kept.out;
+    EXPECT_NE(kept.out.find("triangles  1\n"), std::string::npos) << kept.out;
+    const RunResult split = RunExport(dir, "star.obj --triangulate");
+    ASSERT_EQ(split.exit_code, 0) << split.err;
+    EXPECT_EQ(split.out.find("left out"), std::string::npos) << split.out;
+    EXPECT_NE(split.out.find("triangles  4\n"), std::string::npos) << split.out;
+}
+
+struct FailureCase {
+    const char *name;
+    const char *obj;  // written as bad.obj when not null
+    const char *arguments;
+    int exit_code;
+    const char *message;
+};
+
+class OvxExportFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(OvxExportFailure, SaysWhatIsWrongAndWritesNothing) {
+    const FailureCase &c = GetParam();
+    TempDir dir;
+    if (c.obj != nullptr) WriteFile(dir.File("bad.obj"), c.obj);
+    const RunResult run = RunExport(dir, c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(dir.path() / "bad.ovx"));
+    EXPECT_FALSE(FileExists(dir.path() / "bad.sdf"));
+    EXPECT_FALSE(FileExists(dir.path() / "out.ovx"));
+}
+
+const FailureCase kFailures[] = {
+    {"BadNumber", "v 0 0 0\nv 1 0 nope\n", "bad.obj", 1, "bad.obj:2: bad number 'nope' in v"},
+    {"IndexOutOfRange", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "bad.obj", 1,
+     "bad.obj:4: vertex index 9 is out of range (3 so far)"},
+    {"MissingScene", nullptr, "missing.obj", 1, "missing.obj: cannot open"},
+    {"EmptyScene", "", "bad.obj", 1, "bad.obj: holds no faces to export"},
+    {"WrongOutputType", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "bad.obj -o out.png", 1,
+     "the plug-in writes no '.png' files (it offers: .ovx)"},
+    {"MissingPlugIn", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "bad.obj --plugin nowhere.so", 1,
+     "cannot load the plug-in module"},
+    {"NotAPlugIn", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+     "bad.obj --plugin '" OVX_BINARY_DIR "/Orvane3D.so'", 1, "is not an exporter plug-in: it lacks MQInit"},
+    {"UnknownOption", nullptr, "bad.obj --fast", 2, "unknown option --fast"},
+    {"BadAxes", nullptr, "bad.obj --axes x,x,z", 2, "--axes wants three different axes"},
+    {"NoScene", nullptr, "", 2, "no scene file given"},
+};
+
+INSTANTIATE_TEST_SUITE_P(BadInput, OvxExportFailure, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<FailureCase> &param_info) { return std::string(param_info.param.name); });
+
+TEST(OvxExport, AFailedExportTakesBackTheTexturesItWrote) {
+    // A folder where the SDF file should go makes the export fail after the
+    // texture pass has written its TGA file.
+    TempDir dir;
+    std::filesystem::copy_file(std::string(OVX_SAMPLES_DIR) + "/swirl.png", dir.File("swirl.png"));
+    WriteFile(dir.File("paint.mtl"), "newmtl paint\nmap_Kd swirl.png\n");
+    WriteFile(dir.File("scene.obj"), "mtllib paint.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl paint\nf 1 2 3\n");
+    std::filesystem::create_directories(dir.path() / "out/scene.sdf");
+    WriteFile(dir.path() / "out/old.tga", "kept");
+    const RunResult run = RunExport(dir, "scene.obj -o out/scene.ovx");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("the plug-in could not export"), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(dir.path() / "out/scene.ovx"));
+    EXPECT_FALSE(FileExists(dir.path() / "out/swirl.tga"));
+    // What was there before stays.
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "out/scene.sdf"));
+    EXPECT_EQ(ReadFile(dir.path() / "out/old.tga"), "kept");
+}
+
+}  // namespace
