@@ -50,22 +50,25 @@ bool ConvertMaterialTexture(MQDocument doc, int index, TextureSlot &slot) {
         FreeLoadedBlocks(header, pixels);
         return false;
     }
-    DibImage &image = *slot.image;
-    image.Attach(header, MemoryKind::LocalFixed, pixels, MemoryKind::LocalFixed);
-    // A step that fails leaves the image as it was; only the write decides.
-    image.SetRowOrder(true);
-    image.ConvertDepth(24, 0);
-    image.Resample(256, 256);
-    image.SwapRedBlue();
+    slot.image->Attach(header, MemoryKind::LocalFixed, pixels, MemoryKind::LocalFixed);
 
     // The TGA lands at the name the material stores, not where the host found
     // the file; a relative name resolves against the current directory.
     char tga_path[kHostTextSize] = {};
     if (!ChangeExtension(tga_path, name, ".tga")) return false;
-    return WriteTga(tga_path, image, nullptr, 0);
+    return ConvertAndWriteTexture(*slot.image, tga_path);
 }
 
 }  // namespace
+
+bool ConvertAndWriteTexture(DibImage &image, const char *tga_path) {
+    // A step that fails leaves the image as it was; only the write decides.
+    image.SetRowOrder(true);
+    image.ConvertDepth(24, 0);
+    image.Resample(256, 256);
+    image.SwapRedBlue();
+    return WriteTga(tga_path, image, nullptr, 0);
+}
 
 bool ConvertTextures(MQDocument doc) {
     const int count = Host().MQDoc_GetMaterialCount(doc);
