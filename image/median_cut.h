@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 constexpr int kBlueChannel = 0;
@@ -23,10 +24,14 @@ inline int BucketOf(const std::uint8_t *bgr) {
     return (bgr[kRedChannel] >> 4) * 256 + (bgr[kGreenChannel] >> 4) * 16 + (bgr[kBlueChannel] >> 4);
 }
 
+// The two channels other than each axis, in channel order.
+constexpr int kOtherChannels[3][2] = {{kGreenChannel, kRedChannel}, {kBlueChannel, kRedChannel},
+                                      {kBlueChannel, kGreenChannel}};
+
 // A growable list of 3-byte colours, duplicates kept. Owns its storage.
 class ColourBucket {
 public:
-    ColourBucket() = default;
+    ColourBucket() { std::memset(other_lowest_, 255, sizeof other_lowest_); }
     ColourBucket(const ColourBucket &) = delete;
     ColourBucket &operator=(const ColourBucket &) = delete;
     ~ColourBucket();
@@ -36,9 +41,20 @@ public:
     bool Push(const std::uint8_t *bgr) {
         if (count_ >= capacity_ && !Grow()) return false;
         std::uint8_t *entry = data_ + static_cast<std::size_t>(count_) * 3;
-        entry[0] = bgr[0];
-        entry[1] = bgr[1];
-        entry[2] = bgr[2];
+        for (int c = 0; c < 3; ++c) {
+            entry[c] = bgr[c];
+            if (bgr[c] < lowest_[c]) lowest_[c] = bgr[c];
+            if (bgr[c] > highest_[c]) highest_[c] = bgr[c];
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            const int v = bgr[axis] & 15;
+            ++histogram_[axis][v];
+            for (int k = 0; k < 2; ++k) {
+                const std::uint8_t other = bgr[kOtherChannels[axis][k]];
+                if (other < other_lowest_[axis][v][k]) other_lowest_[axis][v][k] = other;
+                if (other > other_highest_[axis][v][k]) other_highest_[axis][v][k] = other;
+            }
+        }
         ++count_;
         return true;
     }
@@ -48,12 +64,29 @@ public:
     // count() entries of 3 bytes; null while the bucket has never held a colour.
     const std::uint8_t *data() const { return data_; }
 
+    // Summaries kept as colours arrive, so that a pass over a box can take a
+    // cell that lies wholly inside it without reading its colours: the lowest
+    // and highest value on each channel (meaningless while count() is 0); and,
+    // for each channel as axis and each of the 16 values the cell spans on it
+    // (value & 15), how many colours have that value and the bounds of the two
+    // other channels (kOtherChannels order) among them.
+    std::uint8_t lowest(int channel) const { return lowest_[channel]; }
+    std::uint8_t highest(int channel) const { return highest_[channel]; }
+    const std::int32_t *histogram(int axis) const { return histogram_[axis]; }
+    std::uint8_t OtherLowest(int axis, int v, int k) const { return other_lowest_[axis][v][k]; }
+    std::uint8_t OtherHighest(int axis, int v, int k) const { return other_highest_[axis][v][k]; }
+
 private:
     bool Grow();
 
     std::int32_t capacity_ = 0;
     std::uint8_t *data_ = nullptr;
     std::int32_t count_ = 0;
+    std::uint8_t lowest_[3] = {255, 255, 255};
+    std::uint8_t highest_[3] = {0, 0, 0};
+    std::int32_t histogram_[3][16] = {};
+    std::uint8_t other_lowest_[3][16][2];  // all 255 until colours arrive
+    std::uint8_t other_highest_[3][16][2] = {};
 };
 
 struct SplitNode;
@@ -143,9 +176,19 @@ public:
 
     // Palette index of the colour `bgr` (3 bytes), found from the root down.
     std::uint8_t Lookup(const std::uint8_t *bgr) const;
-    // The same index, found from the deepest node that holds the colour's whole
-    // grid cell; valid after a successful Build, and faster for whole images.
-    std::uint8_t LookupFromCell(const std::uint8_t *bgr) const;
+    // The same index, found through the colour's grid cell: from a table of the
+    // cell's 4096 colours where Build made one (cells that held many pixels and
+    // that a cut passes through), else from the deepest node that holds the whole
+    // cell. Valid after a successful Build; meant for mapping whole images.
+    std::uint8_t LookupFromCell(const std::uint8_t *bgr) const {
+        const int cell = BucketOf(bgr);
+        if (const std::uint8_t *table = cell_tables_[cell].get()) {
+            return table[((bgr[kRedChannel] & 15) << 8) | ((bgr[kGreenChannel] & 15) << 4) | (bgr[kBlueChannel] & 15)];
+        }
+        const SplitNode *node = cell_start_[cell];
+        while (node->axis >= 0) node = bgr[node->axis] < node->threshold ? node->low.get() : node->high.get();
+        return node->palette_index;
+    }
     // Palette colour of box k: the centre of the box, not the mean of its pixels.
     PaletteColour PaletteEntry(int k) const;
 
@@ -153,11 +196,16 @@ public:
     const ColourBox &box(int k) const { return boxes_[k]; }
 
 private:
-    void IndexCells();
+    // Fills cell_start_, and cell_tables_ for the cells whose pixel count
+    // (`cell_pixels`, kBucketCount entries) repays a table.
+    void IndexCells(const std::int32_t *cell_pixels);
 
     std::unique_ptr<SplitNode> root_;
     ColourBox boxes_[kMaxBoxes];
     int box_count_ = 0;
     // For each grid cell, the deepest node whose subtree holds the whole cell.
     const SplitNode *cell_start_[kBucketCount] = {};
+    // Palette index of each colour of a cell, by (red & 15) << 8 | (green & 15) << 4 | (blue & 15).
+    // At most one byte per pixel of the image, made once the grid is gone.
+    std::unique_ptr<std::uint8_t[]> cell_tables_[kBucketCount];
 };

@@ -296,3 +296,89 @@ TEST(MedianCut, PalettedSourceGetsANewPalette) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pseudo-random pixels from a fixed generator, clustered so that cuts pass
+// through grid cells and some colours repeat.
+std::vector<std::uint8_t> ClusteredPixels(int count, std::uint32_t seed, std::uint32_t spread) {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t centre = (next() & 3) * 64;
+        for (int c = 0; c < 3; ++c) pixels.push_back(static_cast<std::uint8_t>(centre + next() % spread));
+    }
+    return pixels;
+}
+
+struct InvariantCase {
+    int colours;
+    std::uint32_t spread;  // of each cluster, per channel
+};
+
+class MedianCutInvariants : public testing::TestWithParam<InvariantCase> {};
+
+TEST_P(MedianCutInvariants, BoxesAreTightDisjointLeavesAndBothLookupsAgree) {
+    const int colours = GetParam().colours;
+    const std::vector<std::uint8_t> pixels = ClusteredPixels(20000, 7u + colours, GetParam().spread);
+    MedianCutQuantizer quantizer;
+    ASSERT_TRUE(quantizer.Build(pixels.data(), 200, 100, colours));
+    ASSERT_GE(quantizer.box_count(), 2);
+
+    // Each box is the tight bound of the pixels inside it, as FindPixelBounds sees them.
+    std::vector<ColourBucket> grid(kBucketCount);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) ASSERT_TRUE(grid[BucketOf(&pixels[i])].Push(&pixels[i]));
+    std::int64_t pixel_sum = 0;
+    for (int k = 0; k < quantizer.box_count(); ++k) {
+        const ColourBox &box = quantizer.box(k);
+        ChannelRange ranges[3];
+        std::int32_t minimum[3];
+        std::int32_t maximum[3];
+        for (int c = 0; c < 3; ++c) {
+            ranges[c] = {box.minimum[c], box.Highest(c)};
+            minimum[c] = ranges[c].highest;
+            maximum[c] = ranges[c].lowest;
+        }
+        FindPixelBounds(grid.data(), ranges, minimum, maximum);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(minimum[c], box.minimum[c]) << "box " << k << " channel " << c;
+            EXPECT_EQ(maximum[c], box.Highest(c)) << "box " << k << " channel " << c;
+        }
+        pixel_sum += box.pixel_count;
+    }
+    EXPECT_EQ(pixel_sum, 20000);
+
+    // Every pixel lies in the box whose index the tree gives it, and in no other.
+    std::vector<std::int32_t> counted(quantizer.box_count(), 0);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        const std::uint8_t index = quantizer.Lookup(&pixels[i]);
+        ASSERT_LT(index, quantizer.box_count());
+        ASSERT_EQ(quantizer.LookupFromCell(&pixels[i]), index);
+        ++counted[index];
+        for (int k = 0; k < quantizer.box_count(); ++k) {
+            const ColourBox &box = quantizer.box(k);
+            bool inside = true;
+            for (int c = 0; c < 3; ++c) inside = inside && pixels[i + c] >= box.minimum[c] && pixels[i + c] <= box.Highest(c);
+            EXPECT_EQ(inside, k == index) << "pixel " << i / 3 << " box " << k;
+        }
+    }
+    for (int k = 0; k < quantizer.box_count(); ++k) EXPECT_EQ(counted[k], quantizer.box(k).pixel_count) << "box " << k;
+
+    // Colours the image does not hold reach a leaf too, the same way by both lookups.
+    for (int v = 0; v < 4096; ++v) {
+        const std::uint8_t colour[3] = {static_cast<std::uint8_t>(v * 37), static_cast<std::uint8_t>(v * 11),
+                                        static_cast<std::uint8_t>(v / 16)};
+        EXPECT_EQ(quantizer.LookupFromCell(colour), quantizer.Lookup(colour));
+    }
+}
+
+// A spread of 16 crowds each cluster of 5000 pixels into one cell, which then gets a table of its own.
+INSTANTIATE_TEST_SUITE_P(MedianCut, MedianCutInvariants,
+                         testing::Values(InvariantCase{2, 64}, InvariantCase{16, 64}, InvariantCase{100, 64},
+                                         InvariantCase{256, 64}, InvariantCase{256, 16}, InvariantCase{64, 16}));
+
+}  // namespace
