@@ -78,9 +78,10 @@ int FindOrAddMaterial(const std::string &name, Document &doc, MaterialIndex &mat
 
 bool ReadMtlFile(const std::string &path, const std::string &texture_folder, Document &doc,
                  MaterialIndex &materials, SceneMessages &messages) {
-    std::string text, problem;
+    FileBytes text;
+    std::string problem;
     if (!ReadWholeFile(path, text, problem)) return messages.Fail(path, 0, problem);
-    return ReadMtlText(text, path, texture_folder, doc, materials, messages);
+    return ReadMtlText(text.view(), path, texture_folder, doc, materials, messages);
 }
 
 bool ReadMtlText(std::string_view text, const std::string &path, const std::string &texture_folder,

@@ -47,7 +47,9 @@ private:
     bool ReadNormal(LineScanner &scan);
     bool ReadFace(LineScanner &scan);
     bool ReadCorner(std::string_view token, Corner &corner);
-    bool Resolve(int written, std::size_t count, const char *what, int &index);
+    // The 0-based index that `written` (1-based, or negative from the end) names among `count`.
+    inline bool Resolve(int written, std::size_t count, const char *what, int &index);
+    [[gnu::cold]] bool BadIndex(int written, std::size_t count, const char *what);
     bool ReadSmoothing(LineScanner &scan);
     bool ReadLibraries(LineScanner &scan);
     void StartObject(std::string_view name);
@@ -197,44 +199,57 @@ bool ObjParser::ReadNormal(LineScanner &scan) {
 }
 
 bool ObjParser::Resolve(int written, std::size_t count, const char *what, int &index) {
-    if (written == 0) return Fail(std::string(what) + " index 0 is not allowed (indices count from 1)");
     const long long resolved = written > 0 ? static_cast<long long>(written) - 1
                                            : static_cast<long long>(count) + written;
-    if (resolved < 0 || resolved >= static_cast<long long>(count)) {
-        return Fail(std::string(what) + " index " + std::to_string(written) + " is out of range (" +
-                    std::to_string(count) + " so far)");
+    if (written != 0 && resolved >= 0 && resolved < static_cast<long long>(count)) [[likely]] {
+        index = static_cast<int>(resolved);
+        return true;
     }
-    index = static_cast<int>(resolved);
-    return true;
+    return BadIndex(written, count, what);
+}
+
+bool ObjParser::BadIndex(int written, std::size_t count, const char *what) {
+    if (written == 0) return Fail(std::string(what) + " index 0 is not allowed (indices count from 1)");
+    return Fail(std::string(what) + " index " + std::to_string(written) + " is out of range (" +
+                std::to_string(count) + " so far)");
 }
 
 bool ObjParser::ReadCorner(std::string_view token, Corner &corner) {
     const char *p = token.data();
     const char *const end = p + token.size();
+    // Face indices are most of a file's numbers: a plain decimal loop beats
+    // the general from_chars here, with the same refusal of overflow.
     auto number = [&](int &value) {
-        if (p < end && *p == '+') ++p;
-        const auto [stop, error] = std::from_chars(p, end, value);
-        if (error != std::errc() || stop == p) return false;
-        p = stop;
+        bool negative = false;
+        if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+        const char *const digits = p;
+        long long magnitude = 0;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10u) {
+            magnitude = magnitude * 10 + (*p++ - '0');
+            if (magnitude > 2147483648LL) return false;
+        }
+        if (p == digits || (!negative && magnitude > 2147483647LL)) return false;
+        value = static_cast<int>(negative ? -magnitude : magnitude);
         return true;
     };
-    const std::string bad = "bad face corner " + Quoted(token);
+    // Built only when needed: a face corner is the commonest token of a file.
+    auto bad = [&] { return Fail("bad face corner " + Quoted(token)); };
     int written = 0;
-    if (!number(written)) return Fail(bad);
+    if (!number(written)) return bad();
     if (!Resolve(written, positions_.size(), "vertex", corner.position)) return false;
     corner.uv = -1;
     if (p == end) return true;
-    if (*p++ != '/') return Fail(bad);
+    if (*p++ != '/') return bad();
     if (p < end && *p != '/') {
-        if (!number(written)) return Fail(bad);
+        if (!number(written)) return bad();
         if (!Resolve(written, uvs_.size(), "texture coordinate", corner.uv)) return false;
     }
     if (p == end) return true;
-    if (*p++ != '/') return Fail(bad);
+    if (*p++ != '/') return bad();
     int normal = 0;
-    if (!number(written)) return Fail(bad);
+    if (!number(written)) return bad();
     if (!Resolve(written, normal_count_, "normal", normal)) return false;
-    return p == end || Fail(bad);
+    return p == end || bad();
 }
 
 bool ObjParser::ReadFace(LineScanner &scan) {
@@ -351,13 +366,14 @@ bool ObjParser::ReadLibraries(LineScanner &scan) {
         const std::string library = (folder_ / written).string();
         std::string texture_folder = written.parent_path().generic_string();
         if (!texture_folder.empty()) texture_folder += '/';
-        std::string text, problem;
+        FileBytes text;
+        std::string problem;
         if (!ReadWholeFile(library, text, problem)) {
             report_.messages.WarnOnce("mtllib:" + name, path_, line_,
                                       "material library " + library + ": " + problem + "; its materials stay white");
             continue;
         }
-        if (!ReadMtlText(text, library, texture_folder, doc_, materials_, report_.messages)) return false;
+        if (!ReadMtlText(text.view(), library, texture_folder, doc_, materials_, report_.messages)) return false;
         report_.libraries.push_back(library);
     }
     return true;
@@ -379,9 +395,10 @@ void ObjParser::Finish() {
 }  // namespace
 
 bool ReadObjFile(const std::string &path, const ObjReadOptions &options, Document &doc, ObjReadReport &report) {
-    std::string text, problem;
+    FileBytes text;
+    std::string problem;
     if (!ReadWholeFile(path, text, problem)) return report.messages.Fail(path, 0, problem);
-    return ReadObjText(text, path, options, doc, report);
+    return ReadObjText(text.view(), path, options, doc, report);
 }
 
 bool ReadObjText(std::string_view text, const std::string &path, const ObjReadOptions &options, Document &doc,

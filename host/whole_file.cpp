@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <stdexcept>
 
 namespace standin {
 namespace {
@@ -14,46 +12,51 @@ struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
 
+// Makes room for at least `wanted` bytes, keeping the first `used`.
+bool Grow(FileBytes &bytes, std::size_t &capacity, std::size_t used, std::size_t wanted) {
+    if (wanted <= capacity) return true;
+    std::unique_ptr<char[]> bigger(new (std::nothrow) char[wanted]);
+    if (!bigger) return false;
+    if (used > 0) std::memcpy(bigger.get(), bytes.data.get(), used);
+    bytes.data = std::move(bigger);
+    capacity = wanted;
+    return true;
+}
+
 }  // namespace
 
-bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &problem) {
+bool ReadWholeFile(const std::string &path, FileBytes &bytes, std::string &problem) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         problem = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    bytes.clear();
-    // Sized from the file when it can be, in large blocks otherwise (pipes).
-    long size = -1;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
+    bytes = {};
+    // Sized from the file when it can be, in growing blocks otherwise (pipes,
+    // or a file that grew since).
+    long announced = -1;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) announced = std::ftell(file.get());
     std::rewind(file.get());
-    try {
-        constexpr std::size_t kBlock = std::size_t{1} << 20;
-        // One read of the announced size, then blocks for whatever follows (a
-        // file that grew, or a stream whose size is unknown).
-        std::size_t used = 0;
-        std::size_t want = size > 0 ? static_cast<std::size_t>(size) + 1 : kBlock;
-        for (;;) {
-            bytes.resize(used + want);
-            const std::size_t got = std::fread(bytes.data() + used, 1, want, file.get());
-            used += got;
-            if (got < want) break;
-            want = kBlock;
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::size_t capacity = 0, used = 0;
+    std::size_t want = announced > 0 ? static_cast<std::size_t>(announced) + 1 : kBlock;
+    for (;;) {
+        if (want > static_cast<std::size_t>(-1) - used || !Grow(bytes, capacity, used, used + want)) {
+            bytes = {};
+            problem = "not enough memory to read it";
+            return false;
         }
-        bytes.resize(used);
-    } catch (const std::bad_alloc &) {
-        bytes.clear();
-        bytes.shrink_to_fit();
-        problem = "not enough memory to read it";
-        return false;
-    } catch (const std::length_error &) {
-        problem = "too large to read";
-        return false;
+        const std::size_t got = std::fread(bytes.data.get() + used, 1, want, file.get());
+        used += got;
+        if (got < want) break;
+        want = used;  // doubles the buffer each round
     }
     if (std::ferror(file.get())) {
+        bytes = {};
         problem = std::string("cannot read: ") + std::strerror(errno);
         return false;
     }
+    bytes.size = used;
     return true;
 }
 
