@@ -19,10 +19,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
+# -Wno-restrict: this GCC reports overlaps that cannot happen when it inlines
+# std::string concatenation (GCC bug 105651); the native builds keep the check.
 # SSE arithmetic instead of the x87 unit's extended precision, so that every
 # float result (normals, printed numbers) has the same bits as on x86_64.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -Wno-restrict")
 
 # zlib from libz-mingw-w64-dev: the static archive, not the import library of
 # a zlib1.dll that no Windows system has.

@@ -22,3 +22,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # zlib from libz-mingw-w64-dev: the static archive, not the import library of
 # a zlib1.dll that no Windows system has.
 set(ZLIB_USE_STATIC_LIBS ON)
+
+# This GCC reports overlaps that cannot happen when it inlines std::string
+# concatenation (GCC bug 105651); the native builds keep the check.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

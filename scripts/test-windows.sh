@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The Windows build, tested where it will run: cross-builds the DLLs and the
+# host program for x86_64 and i686 with mingw-w64, checks what each DLL exports
+# and imports, then runs the export under Wine with no display. Every file the
+# Windows export writes must match the native build's byte for byte.
+#
+# Needs the native release build (scripts/test-all.sh makes it first) and the
+# packages of scripts/setup-windows.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+arches=(x86_64 i686)
+native_build=${OVX_NATIVE_BUILD:-build/release}
+scratch=$root/build/windows-test
+program=ovx-export
+
+Fail() {
+    echo "test-windows: $*" >&2
+    exit 1
+}
+
+# --- build -------------------------------------------------------------------
+if [[ ! -f $native_build/CMakeCache.txt ]]; then
+    cmake --preset release >/dev/null
+fi
+cmake --build "$native_build" -j2 --target OVXExport Orvane3D mqhost "$program" >/dev/null
+for arch in "${arches[@]}"; do
+    cmake --preset "mingw-$arch" >/dev/null
+    cmake --build --preset "mingw-$arch" -j2 --target OVXExport Orvane3D mqhost "$program" >/dev/null
+done
+
+# --- export and import tables ---------------------------------------------------
+# The names in one section of `objdump -p`: exports from the name table, or the
+# imported DLLs.
+ExportedNames() {
+    "$1" -p "$2" | awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
+                        table && /^[[:space:]]*$/ { table = 0 }
+                        table { sub(/^[[:space:]]*\[[[:space:]]*[0-9]+\][[:space:]]*/, ""); print }'
+}
+ExportCount() {
+    "$1" -p "$2" | awk '/^Export Address Table/ { table = 1; next }
+                        table && /^[[:space:]]*$/ { table = 0 }
+                        table && /Export RVA|Forwarder RVA/ { n++ }
+                        END { print n + 0 }'
+}
+ImportedDlls() {
+    "$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p'
+}
+
+# The system's own DLLs; anything else would have to be shipped beside the plug-in.
+system_dlls='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|PSAPI|ntdll|msvcrt)\.dll$'
+
+CheckImports() {  # objdump, module, pattern of the project's own DLLs it may import
+    local dll
+    while read -r dll; do
+        if ! grep -Eqi "$system_dlls" <<<"$dll" && ! grep -Eq "$3" <<<"$dll"; then
+            Fail "$2 imports $dll, which is not a system DLL"
+        fi
+    done < <(ImportedDlls "$1" "$2")
+}
+
+CheckExports() {  # objdump, module, expected names (sorted, one a line)
+    local actual
+    actual=$(ExportedNames "$1" "$2" | sort)
+    [[ $actual == "$3" ]] || Fail "$2 exports"$'\n'"$actual"$'\n'"instead of"$'\n'"$3"
+    local count
+    count=$(ExportCount "$1" "$2")
+    [[ $count == $(wc -l <<<"$3") ]] || Fail "$2 has $count exports, some without a name"
+}
+
+plugin_exports=$(printf '%s\n' MQInit MQCheckVersion MQGetPlugInID MQGetPlugInName MQGetPlugInType \
+    MQEnumFileType MQEnumFileExt MQExportFile | sort)
+host_names=$(sed -n 's/^MQ_HOST_FUNCTION([^,]*, *\([A-Za-z_0-9]*\),.*/\1/p' plugin/host_function_list.h | sort)
+[[ $(wc -l <<<"$host_names") == 122 ]] || Fail "cannot read the 122 host names from plugin/host_function_list.h"
+
+for arch in "${arches[@]}"; do
+    objdump=$arch-w64-mingw32-objdump
+    bin=build/mingw-$arch/bin
+    CheckExports "$objdump" "$bin/OVXExport.dll" "$plugin_exports"
+    CheckImports "$objdump" "$bin/OVXExport.dll" '^Orvane3D\.dll$'
+    "$objdump" -p "$bin/OVXExport.dll" | grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+SaveOVXFile$' ||
+        Fail "$bin/OVXExport.dll does not import SaveOVXFile by name"
+    CheckExports "$objdump" "$bin/Orvane3D.dll" SaveOVXFile
+    CheckImports "$objdump" "$bin/Orvane3D.dll" '^$'
+    # The plug-in finds the host functions by their plain names, also on i686
+    # where __stdcall would decorate them.
+    host_exports=$(ExportedNames "$objdump" "$bin/libmqhost.dll" | sort)
+    missing=$(comm -23 <(echo "$host_names") <(echo "$host_exports"))
+    [[ -z $missing ]] || Fail "$bin/libmqhost.dll lacks the plain names"$'\n'"$missing"
+    CheckImports "$objdump" "$bin/libmqhost.dll" '^$'
+    CheckImports "$objdump" "$bin/$program.exe" '^libmqhost\.dll$'
+done
+echo "test-windows: export and import tables as expected"
+
+# --- the export under Wine --------------------------------------------------------
+rm -rf "$scratch"
+mkdir -p "$scratch"/{home,tmp}
+# Wine keeps its prefix, its server socket and its menu entries in the scratch
+# folder, and runs console programs with no display at all.
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all HOME=$scratch/home TMPDIR=$scratch/tmp
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+WindowsPath() {
+    local path=$1
+    echo "Z:${path//\//\\}"
+}
+
+# Creating the prefix fails once in a while for no reason Wine reports; a
+# second attempt has always worked.
+if ! wineboot -i >"$scratch/wineboot.log" 2>&1; then
+    echo "test-windows: creating the Wine prefix failed; trying once more" >&2
+    wineserver -k >/dev/null 2>&1 || true
+    wineboot -i >"$scratch/wineboot.log" 2>&1 || Fail "cannot create a Wine prefix (see $scratch/wineboot.log)"
+fi
+
+# The bundled sample scene, exported natively and then by each Windows build
+# under Wine, every run into a folder of its own: the TGA files, the SDF file
+# (kept) and the final file must be the same bytes.
+ExportSample() {  # label, command...
+    local out=$scratch/$1
+    shift
+    mkdir -p "$out"
+    local status=0
+    "$@" -o "$(OutputPath "$out/sample.ovx")" --keep-sdf -q >"$out.log" 2>&1 || status=$?
+    tr -d '\r' <"$out.log"
+    return $status
+}
+
+OutputPath() { echo "$1"; }
+ExportSample native "$root/$native_build/bin/$program" samples/sample.obj || Fail "the native export failed"
+[[ -s $scratch/native/sample.ovx && -s $scratch/native/sample.sdf ]] || Fail "the native export wrote no files"
+
+OutputPath() { WindowsPath "$1"; }
+for arch in "${arches[@]}"; do
+    status=0
+    ExportSample "$arch" wine "$root/build/mingw-$arch/bin/$program.exe" "$(WindowsPath "$root/samples/sample.obj")" ||
+        status=$?
+    # 53: a DLL the program needs was not found (Wine prints nothing about it).
+    ((status == 0)) || Fail "$arch: the export under Wine failed with exit code $status"
+    diff <(cd "$scratch/native" && find . -type f | sort) <(cd "$scratch/$arch" && find . -type f | sort) ||
+        Fail "$arch: the Windows export wrote other files than the native one"
+    while read -r file; do
+        cmp "$scratch/native/$file" "$scratch/$arch/$file" || Fail "$arch: $file differs from the native export"
+    done < <(cd "$scratch/native" && find . -type f | sort)
+    echo "test-windows: $arch export under Wine matches the native export byte for byte:" \
+        $(cd "$scratch/$arch" && find . -type f | sort | sed 's|^\./||')
+done
+
+wineserver -k >/dev/null 2>&1 || true
+trap - EXIT
+rm -rf "$scratch"
