@@ -2,30 +2,41 @@
 // bits carried to the next pixel.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "image/depth_mode.h"
 #include "image/dib_image.h"
 #include "image/picture_size.h"
+#include "image/row_unpacker.h"
 
 bool DibImage::ConvertTo16(std::uint32_t mode) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t rows = 0;
     if (!PictureSize(*this, width, height, rows)) return false;
-    GlobalBuffer colours = UnpackTo32();
+    RowUnpacker source;
+    if (!source.Prepare(*this)) return false;
+    // The pixels go through one unpacked row at a time rather than a whole
+    // unpacked copy: the new picture is written while the old one is read, which
+    // keeps the conversion bound by memory speed and leaves the image as it was
+    // when memory runs out.
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::unique_ptr<std::uint8_t[]> colours(new (std::nothrow) std::uint8_t[w * 4]);
     if (!colours) return false;
-    if (!Create(width, height, 16)) return false;
+    DibImage target;
+    if (!target.Create(width, height, 16)) return false;
 
     const bool dither = MethodOf(mode) == DepthMethod::Dither;
-    const std::uint32_t stride = RowStride();
-    const std::size_t w = static_cast<std::size_t>(width);
+    const std::uint32_t stride = target.RowStride();
     // The carries run through the whole image in storage order, across row ends.
     std::uint32_t blue_carry = 0;
     std::uint32_t green_carry = 0;
     std::uint32_t red_carry = 0;
     for (std::uint32_t y = 0; y < rows; ++y) {
-        const std::uint8_t *in = colours.get() + std::size_t{y} * w * 4;
-        std::uint8_t *out = pixels + std::size_t{y} * stride;
+        source.RowTo32(y, colours.get());
+        const std::uint8_t *in = colours.get();
+        std::uint8_t *out = target.pixels + std::size_t{y} * stride;
         for (std::size_t x = 0; x < w; ++x, in += 4, out += 2) {
             std::uint32_t blue = in[0];
             std::uint32_t green = in[1];
@@ -44,5 +55,6 @@ bool DibImage::ConvertTo16(std::uint32_t mode) {
             out[1] = static_cast<std::uint8_t>(word >> 8);
         }
     }
+    MoveBlocks(target, *this);
     return true;
 }

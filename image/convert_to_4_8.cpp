@@ -2,11 +2,14 @@
 // cube, and the hand-over to the median cut.
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "image/colour_cube.h"
 #include "image/depth_mode.h"
 #include "image/dib_image.h"
 #include "image/picture_size.h"
+#include "image/row_unpacker.h"
 
 bool DibImage::ConvertTo4(std::uint32_t mode) {
     if (MethodOf(mode) == DepthMethod::MedianCut) return QuantizeTo4(mode);
@@ -45,11 +48,17 @@ bool DibImage::ConvertTo8(std::uint32_t mode) {
     const std::size_t w = static_cast<std::size_t>(width);
 
     if (method == DepthMethod::Dither) {
-        GlobalBuffer colours = UnpackTo24();
+        // Row by row, the new picture written while the old one is read: the
+        // dither then costs little more than moving the pixels, and running out
+        // of memory leaves the image as it was.
+        RowUnpacker source;
+        if (!source.Prepare(*this)) return false;
+        std::unique_ptr<std::uint8_t[]> colours(new (std::nothrow) std::uint8_t[w * 4]);
         if (!colours) return false;
-        if (!Create(width, height, 8)) return false;
+        DibImage target;
+        if (!target.Create(width, height, 8)) return false;
         // Entries 216 ... 255 keep the grey ramp of the new header; no pixel uses them.
-        RgbQuad *palette = WritablePalette(*this);
+        RgbQuad *palette = WritablePalette(target);
         for (int b = 0; b < 6; ++b) {
             for (int g = 0; g < 6; ++g) {
                 for (int r = 0; r < 6; ++r) {
@@ -59,12 +68,13 @@ bool DibImage::ConvertTo8(std::uint32_t mode) {
                 }
             }
         }
-        const std::uint32_t stride = RowStride();
+        const std::uint32_t stride = target.RowStride();
         for (std::uint32_t y = 0; y < rows; ++y) {
-            const std::uint8_t *in = colours.get() + std::size_t{y} * w * 3;
-            std::uint8_t *out = pixels + std::size_t{y} * stride;
+            source.RowTo32(y, colours.get());
+            const std::uint8_t *in = colours.get();
+            std::uint8_t *out = target.pixels + std::size_t{y} * stride;
             const std::uint8_t *thresholds = kBayer51[y & 7];
-            for (std::size_t x = 0; x < w; ++x, in += 3) {
+            for (std::size_t x = 0; x < w; ++x, in += 4) {
                 // A channel moves up a level where its remainder exceeds the threshold.
                 const std::uint8_t t = thresholds[x & 7];
                 const int blue = kCubeLevel[in[0]] + (kCubeRemainder[in[0]] > t);
@@ -73,6 +83,7 @@ bool DibImage::ConvertTo8(std::uint32_t mode) {
                 out[x] = static_cast<std::uint8_t>(36 * blue + 6 * green + red);
             }
         }
+        MoveBlocks(target, *this);
         return true;
     }
 

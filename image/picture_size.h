@@ -1,4 +1,5 @@
-// What every low-depth conversion checks before it touches an image.
+// Steps shared by the low-depth conversions: the check before an image is
+// touched, and the hand-over of a finished picture.
 #pragma once
 
 #include <cstdint>
@@ -19,4 +20,15 @@ inline bool PictureSize(const DibImage &image, std::int32_t &width, std::int32_t
 // The palette of an image's header block, for writing.
 inline RgbQuad *WritablePalette(DibImage &image) {
     return reinterpret_cast<RgbQuad *>(reinterpret_cast<std::uint8_t *>(image.header) + image.header->biSize);
+}
+
+// Moves the blocks of `from` (a finished picture) into `to`, which releases the
+// blocks it held; `from` is left empty. Lets a conversion read the old pixels
+// while it writes the new ones, and leave the image as it was until then.
+inline void MoveBlocks(DibImage &from, DibImage &to) {
+    to.Attach(from.header, from.headerKind, from.pixels, from.pixelKind);
+    from.header = nullptr;
+    from.pixels = nullptr;
+    from.headerKind = MemoryKind::None;
+    from.pixelKind = MemoryKind::None;
 }
