@@ -36,7 +36,8 @@ inline void PutU32(std::string &out, std::size_t at, std::uint32_t v) {
 }
 
 inline std::string BuildBmp(const BmpSpec &spec) {
-    std::string out(14 + spec.info_size, '\0');
+    // A header shorter than 40 bytes is still given room for every field.
+    std::string out(14 + (spec.info_size < 40 ? 40 : spec.info_size), '\0');
     out[0] = 'B';
     out[1] = 'M';
     PutU32(out, 14, spec.info_size);

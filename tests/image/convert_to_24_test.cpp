@@ -40,11 +40,12 @@ TEST_P(UnpackTo24Test, ExpandsEachSourceDepth) {
     const auto image = NewImage(c.width, 1, c.bits);
     ASSERT_NE(image, nullptr);
     if (c.bits <= 8) {
-        std::vector<RgbQuad> palette(c.bits == 1 ? 2 : c.bits == 4 ? 16 : 256, RgbQuad{0, 0, 0, 0});
+        std::vector<RgbQuad> palette(256, RgbQuad{0, 0, 0, 0});
         palette[1] = {10, 20, 30, 99};
         palette[2] = {40, 50, 60, 99};
         palette[15] = {70, 80, 90, 99};
-        if (c.bits == 8) palette[200] = {1, 2, 3, 4};
+        palette[200] = {1, 2, 3, 4};
+        palette.resize(image->PaletteCount());
         SetPalette(*image, palette);
     }
     SetRow(*image, 0, c.row);
