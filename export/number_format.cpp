@@ -96,12 +96,6 @@ bool BitAt(const Uint128 &value, int bit) {
     return ((value.low >> bit) & 1u) != 0;
 }
 
-int DigitCount(std::uint64_t value) {
-    int count = 1;
-    while (count < 20 && value >= kPow10[count]) ++count;
-    return count;
-}
-
 // Writes exactly `count` digits of `value` (zero-padded), lowest last.
 void WriteDigitsBackwards(std::uint64_t value, char *end, int count) {
     while (count >= 2) {
@@ -115,9 +109,24 @@ void WriteDigitsBackwards(std::uint64_t value, char *end, int count) {
 }
 
 char *WriteUnsigned(std::uint64_t value, char *out) {
-    const int count = DigitCount(value);
-    WriteDigitsBackwards(value, out + count, count);
-    return out + count;
+    char text[20];
+    char *const end = text + sizeof text;
+    char *first = end;
+    while (value >= 100) {
+        const unsigned pair = static_cast<unsigned>(value % 100);
+        value /= 100;
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * pair, 2);
+    }
+    if (value >= 10) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * value, 2);
+    } else {
+        *--first = static_cast<char>('0' + value);
+    }
+    const std::size_t length = static_cast<std::size_t>(end - first);
+    std::memcpy(out, first, length);
+    return out + length;
 }
 
 char *WriteZeros(char *out, int count) {
@@ -125,12 +134,73 @@ char *WriteZeros(char *out, int count) {
     return out + count;
 }
 
+// floor(n / divisor) for every n below 2^57 as (n * multiplier) >> shift: with
+// shift = 57 + ceil(log2(divisor)) and multiplier = ceil(2^shift / divisor),
+// the error of the multiplier stays below one unit of the quotient. A product
+// instead of a division whose divisor changes with the magnitude of the value.
+struct Reciprocal {
+    std::uint64_t multiplier;
+    int shift;
+};
+
+constexpr Reciprocal MakeReciprocal(std::uint64_t divisor) {
+    int log2_ceiling = 0;
+    while ((std::uint64_t{1} << log2_ceiling) < divisor) ++log2_ceiling;
+    const int shift = 57 + log2_ceiling;
+    // Long division of 2^shift, one bit at a time.
+    std::uint64_t quotient = 0, remainder = 0;
+    for (int bit = shift; bit >= 0; --bit) {
+        remainder = (remainder << 1) | (bit == shift ? 1u : 0u);
+        quotient <<= 1;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            quotient |= 1;
+        }
+    }
+    return {quotient + (remainder != 0 ? 1u : 0u), shift};
+}
+
+struct ReciprocalTable {
+    Reciprocal of[18];
+};
+
+constexpr ReciprocalTable MakeReciprocalTable() {
+    ReciprocalTable table{};
+    for (int k = 1; k < 18; ++k) table.of[k] = MakeReciprocal(kPow10[k]);
+    return table;
+}
+
+constexpr ReciprocalTable kPow10Reciprocals = MakeReciprocalTable();
+
+// digits / 10^dropped rounded half up; digits below 10^17, dropped 1 .. 17.
+std::uint64_t DropDigitsHalfUp(std::uint64_t digits, int dropped) {
+    if (dropped > 17) return 0;  // digits < 10^17: less than half of 10^18
+    const Reciprocal &reciprocal = kPow10Reciprocals.of[dropped];
+    const std::uint64_t quotient = ShiftRight(Multiply(digits, reciprocal.multiplier), reciprocal.shift);
+    const std::uint64_t remainder = digits - quotient * kPow10[dropped];
+    return quotient + (remainder >= kPow10[dropped] / 2 ? 1 : 0);
+}
+
 // `millionths` / 10^6 with six decimals.
 char *WriteMillionths(std::uint64_t millionths, char *out) {
-    out = WriteUnsigned(millionths / 1000000u, out);
-    *out++ = '.';
-    WriteDigitsBackwards(millionths % 1000000u, out + 6, 6);
-    return out + 6;
+    const std::uint64_t whole = millionths / 1000000u;
+    // Most coordinates are below 100: their integer part needs no loop.
+    if (whole < 10) {
+        *out++ = static_cast<char>('0' + whole);
+    } else if (whole < 100) {
+        std::memcpy(out, kDigitPairs + 2 * whole, 2);
+        out += 2;
+    } else {
+        out = WriteUnsigned(whole, out);
+    }
+    *out = '.';
+    const std::uint32_t decimals = static_cast<std::uint32_t>(millionths - whole * 1000000u);
+    const std::uint32_t high = decimals / 10000u, rest = decimals - high * 10000u;
+    const std::uint32_t middle = rest / 100u, low = rest - middle * 100u;
+    std::memcpy(out + 1, kDigitPairs + 2 * high, 2);
+    std::memcpy(out + 3, kDigitPairs + 2 * middle, 2);
+    std::memcpy(out + 5, kDigitPairs + 2 * low, 2);
+    return out + 7;
 }
 
 // The value digits x 10^power, digits a 17-digit integer, with six decimals.
@@ -149,11 +219,7 @@ char *WriteScaled(std::uint64_t digits, int power, char *out) {
         return WriteZeros(out + decimals, 6 - decimals);
     }
     // Second rounding: half up on the digit after the sixth decimal.
-    const int dropped = decimals - 6;
-    if (dropped > 17) return WriteMillionths(0, out);
-    std::uint64_t millionths = digits / kPow10[dropped];
-    if (digits % kPow10[dropped] >= 5 * kPow10[dropped - 1]) ++millionths;
-    return WriteMillionths(millionths, out);
+    return WriteMillionths(DropDigitsHalfUp(digits, decimals - 6), out);
 }
 
 // Values of 2^64 and above are integers with up to 309 digits: their exact
@@ -214,7 +280,8 @@ char *FormatFixed(double value, char *out) {
         std::memcpy(out, "0.000000", 8);
         return out + 8;
     }
-    if (negative) *out++ = '-';
+    *out = '-';
+    out += negative ? 1 : 0;  // the sign of random data mispredicts as a branch
     // Below 2^-21 (about 4.8e-7) no rounding reaches 0.0000005.
     if (biased_exponent < 1023 - 21) {
         std::memcpy(out, "0.000000", 8);
@@ -258,13 +325,9 @@ char *FormatFixed(double value, char *out) {
     // First rounding, to 17 significant digits. When the estimate of the
     // decimal exponent was one low, scaled has 18 digits: round(x / 10) equals
     // (floor(x) + 5) / 10 for any x, so the fraction is no longer needed.
-    std::uint64_t digits;
-    if (scaled >= k17Digits) {
-        digits = (scaled + 5) / 10;
-        ++power;
-    } else {
-        digits = scaled + (half ? 1 : 0);
-    }
+    const bool one_digit_too_many = scaled >= k17Digits;
+    std::uint64_t digits = one_digit_too_many ? (scaled + 5) / 10 : scaled + (half ? 1 : 0);
+    power += one_digit_too_many ? 1 : 0;
     if (digits == k17Digits) {
         digits = k16Digits;
         ++power;
