@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -155,7 +156,9 @@ SceneFile &Scene() {
 void BM_ReadSdfIntoMemory(benchmark::State &state) {
     const std::string &path = Scene().sdf();
     const std::size_t size = fs::file_size(path);
+    // The buffer is touched once beforehand, so the figure is the read alone.
     std::unique_ptr<char[]> buffer(new char[size]);
+    std::memset(buffer.get(), 0, size);
     for (auto _ : state) {
         std::FILE *f = std::fopen(path.c_str(), "rb");
         std::size_t got = 0;
@@ -170,7 +173,7 @@ void BM_ReadSdfIntoMemory(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_ReadSdfIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSdfIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ConvertSdf(benchmark::State &state) {
     const std::string &sdf = Scene().sdf();
@@ -182,7 +185,7 @@ void BM_ConvertSdf(benchmark::State &state) {
     state.counters["sdf_MB"] = static_cast<double>(size) / 1e6;
     state.counters["ovx_MB"] = static_cast<double>(fs::file_size(Scene().out())) / 1e6;
 }
-BENCHMARK(BM_ConvertSdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertSdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Peak memory of one conversion, measured in a child process of its own.
 void BM_ConversionPeakMemory(benchmark::State &state) {
@@ -210,21 +213,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) {
+                real_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto read = times_.find("BM_ReadSdfIntoMemory/real_time");
-        const auto convert = times_.find("BM_ConvertSdf/real_time");
-        if (read != times_.end() && convert != times_.end() && read->second > 0)
-            std::printf("conversion takes %.2f times as long as reading the SDF into memory (target: within 5)\n",
-                        convert->second / read->second);
+        const char *read = "BM_ReadSdfIntoMemory/iterations:5/real_time";
+        const char *convert = "BM_ConvertSdf/iterations:3/real_time";
+        if (real_.count(read) != 0 && real_.count(convert) != 0 && real_[read] > 0 && cpu_[read] > 0) {
+            std::printf("conversion / read of the SDF into memory: %.2f in real time, %.2f in CPU time "
+                        "(target: within 5)\n",
+                        real_[convert] / real_[read], cpu_[convert] / cpu_[read]);
+        }
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> real_, cpu_;
 };
 
 }  // namespace

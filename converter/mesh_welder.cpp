@@ -1,6 +1,5 @@
 #include "converter/mesh_welder.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -8,7 +7,7 @@ namespace ovx_converter {
 
 namespace {
 
-constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
+constexpr std::uint32_t kNoVertex = 0xFFFFFFFFu;
 
 struct Vec3 {
     float x, y, z;
@@ -29,18 +28,6 @@ bool Normalize(Vec3 *v) {
 
 // Adding +0 turns -0 into +0, so that corners equal in value are equal in bits.
 float Canonical(float value) { return value + 0.0f; }
-
-std::uint64_t HashVertex(const WeldedVertex &vertex) {
-    std::uint32_t words[8];
-    std::memcpy(words, &vertex, sizeof words);
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (std::uint32_t word : words) {
-        hash ^= word;
-        hash *= 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-    }
-    return hash;
-}
 
 }  // namespace
 
@@ -63,10 +50,15 @@ void WeldMesh(const SdfMesh &mesh, WeldedMesh *out) {
     }
     for (std::size_t &start : next_index) start *= 3;
 
-    // An open-addressed table of vertex numbers, at most half full.
-    std::size_t slot_count = std::bit_ceil(triangles * 3 * 2);
-    std::vector<std::uint32_t> slots(slot_count, kEmptySlot);
-    const std::size_t mask = slot_count - 1;
+    // Corners can only be identical where they share a position, so each
+    // position keeps a chain of the vertices made at it. Corners of one position
+    // lie close together in the file, which keeps the chains in cache. A chain
+    // is searched to a fixed depth, so no input can make the search quadratic;
+    // past it a corner simply gets a vertex of its own.
+    constexpr int kMaxChainSearch = 32;
+    std::vector<std::uint32_t> chain_head(mesh.positions.size() / 3, kNoVertex);
+    std::vector<std::uint32_t> chain_next;
+    chain_next.reserve(triangles * 3 / 2 + 16);
     out->vertices.reserve(triangles * 3 / 2 + 16);
 
     const float *positions = mesh.positions.data();
@@ -99,21 +91,22 @@ void WeldMesh(const SdfMesh &mesh, WeldedMesh *out) {
             vertex.texcoord[0] = Canonical(uv[0]);
             vertex.texcoord[1] = Canonical(-uv[1]);
 
-            std::size_t slot = HashVertex(vertex) & mask;
-            for (;;) {
-                const std::uint32_t id = slots[slot];
-                if (id == kEmptySlot) {
-                    slots[slot] = static_cast<std::uint32_t>(out->vertices.size());
-                    out->indices[write++] = slots[slot];
-                    out->vertices.push_back(vertex);
-                    break;
-                }
+            std::uint32_t &head = chain_head[position_index[k]];
+            std::uint32_t found = kNoVertex;
+            std::uint32_t id = head;
+            for (int depth = 0; id != kNoVertex && depth < kMaxChainSearch; ++depth, id = chain_next[id]) {
                 if (std::memcmp(&out->vertices[id], &vertex, sizeof vertex) == 0) {
-                    out->indices[write++] = id;
+                    found = id;
                     break;
                 }
-                slot = (slot + 1) & mask;
             }
+            if (found == kNoVertex) {
+                found = static_cast<std::uint32_t>(out->vertices.size());
+                out->vertices.push_back(vertex);
+                chain_next.push_back(head);
+                head = found;
+            }
+            out->indices[write++] = found;
         }
     }
 

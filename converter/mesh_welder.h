@@ -1,5 +1,6 @@
 // Turns one SDF mesh into indexed triangles in glTF's axes: identical corners
-// become one vertex, and triangles are grouped by material.
+// (one position, equal normals, equal texture coordinates) become one vertex,
+// and triangles are grouped by material.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "converter/sdf_line_source.h"
+#include "converter/sdf_block_reader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,11 +8,11 @@
 
 namespace ovx_converter {
 
-SdfLineSource::~SdfLineSource() {
+SdfBlockReader::~SdfBlockReader() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-bool SdfLineSource::Open(const char *path) {
+bool SdfBlockReader::Open(const char *path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         problem_ = error ? "cannot open the file: " + error.message() : "cannot open the file: not a regular file";
@@ -36,56 +36,43 @@ bool SdfLineSource::Open(const char *path) {
     return true;
 }
 
-// Moves the unread tail to the front and fills the rest of the block.
-bool SdfLineSource::Refill() {
-    if (begin_ > 0) {
-        std::memmove(block_.get(), block_.get() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    const std::size_t wanted = kBlockSize - end_;
-    const std::size_t got = std::fread(block_.get() + end_, 1, wanted, file_);
-    end_ += got;
-    if (got < wanted) {
-        if (std::ferror(file_)) {
-            problem_ = std::string("cannot read the file: ") + std::strerror(errno);
-            return false;
-        }
-        at_eof_ = true;
-    }
-    return true;
-}
-
-bool SdfLineSource::NextLine(std::string_view *line) {
+bool SdfBlockReader::Refill(const char **cursor, const char **end) {
     if (file_ == nullptr || failed()) return false;
-    std::size_t scanned = begin_;
+    // Keep the unread rest (a partial last line) at the front of the block.
+    char *block = block_.get();
+    const std::size_t used = *cursor != nullptr ? static_cast<std::size_t>(*cursor - block) : 0;
+    std::memmove(block, block + used, filled_ - used);
+    filled_ -= used;
+    consumed_ += used;
     for (;;) {
-        const char *start = block_.get() + begin_;
-        const void *feed = std::memchr(block_.get() + scanned, '\n', end_ - scanned);
-        if (feed != nullptr) {
-            const std::size_t length = static_cast<std::size_t>(static_cast<const char *>(feed) - start);
-            *line = std::string_view(start, length);
-            begin_ += length + 1;
-            consumed_ += length + 1;
-            ++line_number_;
-            return true;
+        if (!at_eof_ && filled_ < kBlockSize) {
+            const std::size_t wanted = kBlockSize - filled_;
+            const std::size_t got = std::fread(block + filled_, 1, wanted, file_);
+            filled_ += got;
+            if (got < wanted) {
+                if (std::ferror(file_)) {
+                    problem_ = std::string("cannot read the file: ") + std::strerror(errno);
+                    return false;
+                }
+                at_eof_ = true;
+            }
         }
+        *cursor = block;
         if (at_eof_) {
-            if (begin_ == end_) return false;
-            // The last line has no line feed.
-            *line = std::string_view(start, end_ - begin_);
-            consumed_ += end_ - begin_;
-            begin_ = end_;
-            ++line_number_;
+            *end = block + filled_;
+            return filled_ > 0;
+        }
+        // Hand out whole lines only: up to the last line feed.
+        std::size_t last = filled_;
+        while (last > 0 && block[last - 1] != '\n') --last;
+        if (last > 0) {
+            *end = block + last;
             return true;
         }
-        if (begin_ == 0 && end_ == kBlockSize) {
+        if (filled_ == kBlockSize) {
             problem_ = "a line longer than " + std::to_string(kBlockSize) + " bytes";
             return false;
         }
-        const std::size_t unread_scanned = end_ - begin_;
-        if (!Refill()) return false;
-        scanned = unread_scanned;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/sdf_line_source.h"
+#include "converter/sdf_block_reader.h"
 #include "converter/sdf_scene.h"
 #include "converter/sdf_tokenizer.h"
 
@@ -55,7 +55,7 @@ private:
     bool ReadPointArray(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
                         std::uint32_t per_entry, std::vector<float> *out);
 
-    SdfLineSource source_;
+    SdfBlockReader source_;
     SdfTokenizer tokenizer_;
     long error_line_ = 0;
     std::string error_;

@@ -39,7 +39,7 @@ struct SdfLight {
 };
 
 struct SdfSceneHead {
-    long version = 0;
+    std::int64_t version = 0;
     std::string export_time;
     SdfCamera camera;
     SdfLight light;

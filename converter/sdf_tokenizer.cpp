@@ -2,54 +2,55 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace ovx_converter {
 
 namespace {
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// A word runs up to a blank, a brace, a quote or a comment.
-std::size_t WordEnd(std::string_view line, std::size_t pos) {
-    while (pos < line.size()) {
-        const char c = line[pos];
-        if (IsBlank(c) || c == '{' || c == '}' || c == '"') break;
-        if (c == '/' && pos + 1 < line.size() && line[pos + 1] == '*') break;
-        ++pos;
-    }
-    return pos;
-}
+constexpr bool EndsNumber(char c) { return IsBlank(c) || c == '\n'; }
 
 }  // namespace
 
-// Leaves pos_ on the first character of the next token. False at the end of
-// the file (problem() empty) or on a failure.
+// Where the current line ends: its line feed, or the end of the text.
+const char *SdfTokenizer::LineEnd() const {
+    const void *feed = std::memchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_));
+    return feed != nullptr ? static_cast<const char *>(feed) : end_;
+}
+
+// Leaves cursor_ on the first character of the next token, counting the lines
+// it passes. False at the end of the file (problem() empty) or on a failure.
 bool SdfTokenizer::SkipBlank() {
     for (;;) {
-        while (pos_ < line_.size()) {
-            const char c = line_[pos_];
+        const char *p = cursor_;
+        while (p < end_) {
+            const char c = *p;
             if (IsBlank(c)) {
-                ++pos_;
-            } else if (c == '/' && pos_ + 1 < line_.size() && line_[pos_ + 1] == '*') {
-                const std::size_t close = line_.find("*/", pos_ + 2);
+                ++p;
+            } else if (c == '\n') {
+                ++line_;
+                ++p;
+            } else if (c == '/' && p + 1 < end_ && p[1] == '*') {
+                cursor_ = p;
+                const std::string_view rest(p + 2, static_cast<std::size_t>(LineEnd() - p - 2));
+                const std::size_t close = rest.find("*/");
                 if (close == std::string_view::npos) {
                     problem_ = "a comment that does not end on its line";
                     return false;
                 }
-                pos_ = close + 2;
+                p = rest.data() + close + 2;
             } else {
+                cursor_ = p;
                 return true;
             }
         }
-        std::string_view next;
-        if (!source_.NextLine(&next)) {
+        cursor_ = p;
+        if (!source_.Refill(&cursor_, &end_)) {
             if (source_.failed()) problem_ = source_.problem();
-            line_ = {};
-            pos_ = 0;
+            cursor_ = end_ = nullptr;
             return false;
         }
-        line_ = next;
-        pos_ = 0;
     }
 }
 
@@ -58,7 +59,7 @@ bool SdfTokenizer::Peek(SdfTokenKind *kind) {
         *kind = SdfTokenKind::kEnd;
         return problem_.empty();
     }
-    const char c = line_[pos_];
+    const char c = *cursor_;
     *kind = c == '{' ? SdfTokenKind::kOpen
             : c == '}' ? SdfTokenKind::kClose
             : c == '"' ? SdfTokenKind::kName
@@ -71,27 +72,35 @@ bool SdfTokenizer::Next(SdfToken *token) {
         *token = {SdfTokenKind::kEnd, {}};
         return problem_.empty();
     }
-    const char c = line_[pos_];
+    const char c = *cursor_;
     if (c == '{' || c == '}') {
-        *token = {c == '{' ? SdfTokenKind::kOpen : SdfTokenKind::kClose, line_.substr(pos_, 1)};
-        ++pos_;
+        *token = {c == '{' ? SdfTokenKind::kOpen : SdfTokenKind::kClose, std::string_view(cursor_, 1)};
+        ++cursor_;
         return true;
     }
     if (c == '"') {
         // Names are written without escapes, so a name may hold quotes itself:
         // it runs to the last quote on its line.
-        const std::size_t last = line_.rfind('"');
-        if (last == pos_) {
+        const char *last = LineEnd() - 1;
+        while (last > cursor_ && *last != '"') --last;
+        if (last == cursor_) {
             problem_ = "a name without its closing quote";
             return false;
         }
-        *token = {SdfTokenKind::kName, line_.substr(pos_ + 1, last - pos_ - 1)};
-        pos_ = last + 1;
+        *token = {SdfTokenKind::kName, std::string_view(cursor_ + 1, static_cast<std::size_t>(last - cursor_ - 1))};
+        cursor_ = last + 1;
         return true;
     }
-    const std::size_t end = WordEnd(line_, pos_);
-    *token = {SdfTokenKind::kWord, line_.substr(pos_, end - pos_)};
-    pos_ = end;
+    // A word runs up to a blank, a line end, a brace, a quote or a comment.
+    const char *p = cursor_;
+    while (p < end_) {
+        const char d = *p;
+        if (IsBlank(d) || d == '\n' || d == '{' || d == '}' || d == '"') break;
+        if (d == '/' && p + 1 < end_ && p[1] == '*') break;
+        ++p;
+    }
+    *token = {SdfTokenKind::kWord, std::string_view(cursor_, static_cast<std::size_t>(p - cursor_))};
+    cursor_ = p;
     return true;
 }
 
@@ -105,23 +114,19 @@ bool SdfTokenizer::NumberProblem(const char *what) {
 
 bool SdfTokenizer::NextInteger(std::int64_t *value) {
     if (!SkipBlank()) return NumberProblem("a whole number");
-    const char *first = line_.data() + pos_;
-    const char *last = line_.data() + line_.size();
-    const auto [ptr, ec] = std::from_chars(first, last, *value);
-    if (ec != std::errc() || (ptr != last && !IsBlank(*ptr))) return NumberProblem("a whole number");
-    pos_ = static_cast<std::size_t>(ptr - line_.data());
+    const auto [ptr, ec] = std::from_chars(cursor_, end_, *value);
+    if (ec != std::errc() || (ptr != end_ && !EndsNumber(*ptr))) return NumberProblem("a whole number");
+    cursor_ = ptr;
     return true;
 }
 
 bool SdfTokenizer::NextFloat(float *value) {
     if (!SkipBlank()) return NumberProblem("a number");
-    const char *first = line_.data() + pos_;
-    const char *last = line_.data() + line_.size();
-    const auto [ptr, ec] = std::from_chars(first, last, *value);
+    const auto [ptr, ec] = std::from_chars(cursor_, end_, *value);
     // from_chars also takes "inf" and "nan", which no scene can hold.
-    if (ec != std::errc() || (ptr != last && !IsBlank(*ptr)) || !std::isfinite(*value))
+    if (ec != std::errc() || (ptr != end_ && !EndsNumber(*ptr)) || !std::isfinite(*value))
         return NumberProblem("a number");
-    pos_ = static_cast<std::size_t>(ptr - line_.data());
+    cursor_ = ptr;
     return true;
 }
 

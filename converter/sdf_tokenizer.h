@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "converter/sdf_line_source.h"
+#include "converter/sdf_block_reader.h"
 
 namespace ovx_converter {
 
 enum class SdfTokenKind { kWord, kName, kOpen, kClose, kEnd };
 
-// `text` views the current line: it lives until the next token is read. A name's
-// text is what stands between its quotes.
+// `text` views the reader's block: it lives until the next token is read. A
+// name's text is what stands between its quotes.
 struct SdfToken {
     SdfTokenKind kind = SdfTokenKind::kEnd;
     std::string_view text;
@@ -21,7 +21,7 @@ struct SdfToken {
 
 class SdfTokenizer {
 public:
-    explicit SdfTokenizer(SdfLineSource &source) : source_(source) {}
+    explicit SdfTokenizer(SdfBlockReader &source) : source_(source) {}
 
     // The next token; kind kEnd at the end of the file. False when the text holds
     // no token where one starts (a name or comment left open on its line) or the
@@ -35,10 +35,10 @@ public:
     bool NextInteger(std::int64_t *value);
     bool NextFloat(float *value);
 
-    // The line of the token last read (or of the end of the file).
-    long line() const { return source_.line_number(); }
+    // The 1-based line of the token last read (or of the end of the file).
+    long line() const { return line_; }
     // File bytes not yet taken by a token.
-    std::uint64_t bytes_left() const { return source_.bytes_left() + (line_.size() - pos_); }
+    std::uint64_t bytes_left() const { return source_.BytesLeft(cursor_); }
     const std::string &problem() const { return problem_; }
 
     // A short, one-line rendering of a token for messages.
@@ -47,10 +47,12 @@ public:
 private:
     bool SkipBlank();
     bool NumberProblem(const char *what);
+    const char *LineEnd() const;
 
-    SdfLineSource &source_;
-    std::string_view line_;
-    std::size_t pos_ = 0;
+    SdfBlockReader &source_;
+    const char *cursor_ = nullptr;
+    const char *end_ = nullptr;
+    long line_ = 1;
     std::string problem_;
 };
 

@@ -43,7 +43,7 @@ TEST_P(MalformedSdfTest, GivesZeroNoFileAndOneLineNamingTheProblem) {
 }
 
 const MalformedCase kCases[] = {
-    {"empty.sdf", 0, "expected \"SDFFile\", found the end of the file"},
+    {"empty.sdf", 1, "expected \"SDFFile\", found the end of the file"},
     {"garbage.sdf", 1, "expected \"SDFFile\", found \""},
     {"truncated.sdf", 213, "expected a number, found the end of the file"},
     {"wrong_face_count.sdf", 178, "FacePositions announces 3 entries, MeshFormat 2"},

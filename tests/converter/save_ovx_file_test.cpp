@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/sdf_line_source.h"
+#include "converter/sdf_block_reader.h"
 #include "tests/converter/glb_file.h"
 #include "tests/converter/sdf_text.h"
 #include "tests/support/temp_dir.h"
@@ -177,7 +177,7 @@ TEST_P(IndexWidthTest, IndicesAreAsWideAsTheVertexCountNeeds) {
         model.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
     }
     const std::string text = SdfText({model});
-    ASSERT_GT(text.size(), ovx_converter::SdfLineSource::kBlockSize);
+    ASSERT_GT(text.size(), ovx_converter::SdfBlockReader::kBlockSize);
     const TempDir dir;
     const Conversion c = Convert(dir, text);
     ASSERT_EQ(c.result, 1) << c.errors;

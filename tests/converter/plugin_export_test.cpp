@@ -1,0 +1,128 @@
+// Scenes exported by the real plug-in from stand-in host documents, read back
+// from the final file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/document.h"
+#include "tests/converter/glb_file.h"
+#include "tests/converter/plugin_scenes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using converter_testing::GlbFile;
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+struct Vec {
+    double x, y, z;
+};
+Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec At(const std::vector<double> &values, std::size_t i) {
+    return {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
+}
+
+class PluginExportTest : public testing::Test {
+protected:
+    void Export(standin::Document *doc) {
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(converter_testing::ExportWithPlugin(doc, dir_.path(), dir_.File("scene.ovx")), 1);
+        errors_ = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(FileExists(dir_.File("scene.sdf"))) << "a converted scene's SDF is removed";
+        ASSERT_TRUE(glb_.Parse(ReadFile(dir_.File("scene.ovx"))));
+    }
+    TempDir dir_;
+    std::string errors_;
+    GlbFile glb_;
+};
+
+TEST_F(PluginExportTest, ModelsMaterialsAndTheMissingTextureComeThrough) {
+    standin::Document doc;
+    converter_testing::BuildMixedDocument(&doc, dir_.path());
+    Export(&doc);
+    const auto &json = glb_.json;
+    ASSERT_EQ(json["nodes"].size(), 6u);
+    EXPECT_EQ(json["nodes"][0]["children"], nlohmann::json::array({3, 4, 5}));
+    EXPECT_EQ(json["nodes"][3]["name"], "box");
+    EXPECT_EQ(json["nodes"][4]["name"], "mixed");
+    EXPECT_EQ(json["nodes"][5]["name"], "no faces");
+    EXPECT_FALSE(json["nodes"][5].contains("mesh"));
+    ASSERT_EQ(json["meshes"].size(), 2u);
+    // mixed: the 5-point face is not exported; the face of material -1 takes material 0.
+    std::size_t triangles = 0;
+    std::vector<std::string> materials;
+    for (const auto &primitive : json["meshes"][1]["primitives"]) {
+        triangles += json["accessors"][primitive["indices"].get<int>()]["count"].get<std::size_t>() / 3;
+        materials.push_back(json["materials"][primitive["material"].get<int>()]["name"]);
+    }
+    EXPECT_EQ(triangles, 3u);
+    EXPECT_EQ(materials, (std::vector<std::string>{"marked", "plain \"quoted\"", "lost"}));
+    // The texture the host never found stays out, with one warning.
+    ASSERT_EQ(json["images"].size(), 1u);
+    EXPECT_EQ(json["images"][0]["name"], "marker.tga");
+    EXPECT_EQ(std::count(errors_.begin(), errors_.end(), '\n'), 1) << errors_;
+}
+
+TEST_F(PluginExportTest, TextureArrivesUprightUnmirroredInItsOwnColours) {
+    standin::Document doc;
+    converter_testing::BuildMixedDocument(&doc, dir_.path());
+    Export(&doc);
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(converter_testing::DecodePng(glb_.ImageBytes(0), &width, &height, &rgb));
+    ASSERT_EQ(width, 256u);
+    ASSERT_EQ(height, 256u);
+    const auto Pixel = [&](int x, int y) {
+        const std::uint8_t *p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    // The resampling softens edges, so colours are compared within a few steps.
+    const auto Near = [&](int x, int y, std::vector<int> expected) {
+        const std::vector<int> got = Pixel(x, y);
+        for (int i = 0; i < 3; ++i) {
+            if (std::abs(got[i] - expected[i]) > 8) return testing::AssertionFailure() << got[0] << " " << got[1] << " " << got[2];
+        }
+        return testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(Near(20, 150, {255, 0, 0}));   // left: red
+    EXPECT_TRUE(Near(235, 150, {0, 0, 255}));  // right: blue
+    EXPECT_TRUE(Near(20, 5, {255, 255, 0}));   // top row: yellow
+    EXPECT_TRUE(Near(235, 250, {0, 0, 255}));  // bottom right: blue
+}
+
+TEST_F(PluginExportTest, BoxFacesOutwardsWithTheModellersUpAndRight) {
+    standin::Document doc;
+    converter_testing::AddBox(&doc, "box", -1);
+    Export(&doc);
+    const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
+    const std::vector<double> positions = glb_.AccessorValues(primitive["attributes"]["POSITION"]);
+    const std::vector<double> normals = glb_.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const std::vector<double> texcoords = glb_.AccessorValues(primitive["attributes"]["TEXCOORD_0"]);
+    const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
+    ASSERT_EQ(indices.size(), 36u);
+    for (std::size_t t = 0; t < 12; ++t) {
+        const auto a = static_cast<std::size_t>(indices[3 * t]), b = static_cast<std::size_t>(indices[3 * t + 1]),
+                   c = static_cast<std::size_t>(indices[3 * t + 2]);
+        const Vec front = Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
+        EXPECT_GT(Dot(front, At(positions, a)), 0) << "triangle " << t << " faces inwards";
+        EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t << " disagrees with its normal";
+    }
+    // On the face towards +z, the host's (u, v) = (0, 0) corner is the top left
+    // seen from outside: x = -1, y = +1. glTF's v runs down the image too.
+    for (std::size_t v = 0; v < positions.size() / 3; ++v) {
+        if (At(normals, v).z > 0.9 && texcoords[2 * v] == 0 && texcoords[2 * v + 1] == 0) {
+            EXPECT_EQ(At(positions, v).x, -1.0);
+            EXPECT_EQ(At(positions, v).y, 1.0);
+        }
+    }
+}
+
+}  // namespace
