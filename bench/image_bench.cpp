@@ -97,7 +97,8 @@ void TexturePass(benchmark::State &state) {
     }
     std::filesystem::remove(path);
     if (copy_seconds > 0) state.counters["vs_3_copies"] = pass_seconds / copy_seconds;
-    state.counters["source_px/s"] = benchmark::Counter(kSourcePixels, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["source_px/s"] =
+        benchmark::Counter(kSourcePixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(TexturePass)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -161,8 +162,16 @@ void UnpackTo24(benchmark::State &state) {
     if (copy_seconds > 0) state.counters["vs_copy"] = unpack_seconds / copy_seconds;
     state.counters["px/s"] = benchmark::Counter(kSourcePixels, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(UnpackTo24)->ArgName("bits")->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(32)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(UnpackTo24)
+    ->ArgName("bits")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(24)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -38,7 +38,8 @@ std::string SmallTexture() {
 // texture names put their TGA files.
 class WorkingDirectory {
 public:
-    explicit WorkingDirectory(const std::filesystem::path &path) : previous_(std::filesystem::current_path()) {
+    explicit WorkingDirectory(const std::filesystem::path &path)
+        : previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(path);
     }
     WorkingDirectory(const WorkingDirectory &) = delete;
@@ -95,8 +96,8 @@ TEST_F(TexturePassTest, SkippedMaterialsWriteNothingAndDoNotFail) {
     const TempDir dir;
     const WorkingDirectory cwd(dir.path());
     standin::Document doc;
-    doc.materials.emplace_back();              // an empty slot
-    doc.AddMaterial("plain");                  // no texture
+    doc.materials.emplace_back();  // an empty slot
+    doc.AddMaterial("plain");      // no texture
     doc.AddMaterial("lost").texture = "lost.bmp";
     WriteFile(dir.File("broken.bmp"), "BM not an image");
     doc.AddMaterial("broken").texture = "broken.bmp";
@@ -196,7 +197,8 @@ TEST_F(TexturePassTest, BottomUpAndTopDownTexturesGiveIdenticalFiles) {
     down.height = -3;
     down.pixels.clear();
     for (int row = 2; row >= 0; --row)
-        down.pixels.insert(down.pixels.end(), up.pixels.begin() + row * 16, up.pixels.begin() + row * 16 + 16);
+        down.pixels.insert(down.pixels.end(), up.pixels.begin() + row * 16,
+                           up.pixels.begin() + row * 16 + 16);
     const TempDir dir;
     WriteFile(dir.File("up.bmp"), BuildBmp(up));
     WriteFile(dir.File("down.bmp"), BuildBmp(down));

@@ -20,10 +20,10 @@ struct BmpSpec {
     std::uint16_t planes = 1;
     std::uint32_t compression = 0;
     std::uint32_t clr_used = 0;
-    std::vector<Colour> palette;            // written as 4-byte entries
-    std::vector<std::uint32_t> masks;       // written after a 40-byte header, or inside a longer one
-    std::vector<std::uint8_t> pixels;       // the stored rows, padding included
-    std::int64_t pixel_offset = -1;         // -1: right after the palette
+    std::vector<Colour> palette;       // written as 4-byte entries
+    std::vector<std::uint32_t> masks;  // written after a 40-byte header, or inside a longer one
+    std::vector<std::uint8_t> pixels;  // the stored rows, padding included
+    std::int64_t pixel_offset = -1;    // -1: right after the palette
 };
 
 inline void PutU16(std::string &out, std::size_t at, std::uint32_t v) {
@@ -61,7 +61,8 @@ inline std::string BuildBmp(const BmpSpec &spec) {
         out.push_back(static_cast<char>(c.red));
         out.push_back('\0');
     }
-    const std::size_t offset = spec.pixel_offset < 0 ? out.size() : static_cast<std::size_t>(spec.pixel_offset);
+    const std::size_t offset =
+        spec.pixel_offset < 0 ? out.size() : static_cast<std::size_t>(spec.pixel_offset);
     if (out.size() < offset) out.resize(offset, '\0');
     PutU32(out, 10, static_cast<std::uint32_t>(offset));
     out.resize(offset);

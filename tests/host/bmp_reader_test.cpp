@@ -53,13 +53,15 @@ BmpSpec OddImage(std::uint16_t bits, bool top_down) {
     spec.bits = bits;
     const std::uint32_t stride = (bits * 3u + 31) / 32 * 4;
     for (std::uint32_t r = 0; r < 2; ++r)
-        for (std::uint32_t i = 0; i < stride; ++i) spec.pixels.push_back(static_cast<std::uint8_t>(17 * r + 3 * i + 1));
+        for (std::uint32_t i = 0; i < stride; ++i)
+            spec.pixels.push_back(static_cast<std::uint8_t>(17 * r + 3 * i + 1));
     if (bits <= 8) {
         const std::size_t entries = bits == 1 ? 2 : bits == 4 ? 5 : 7;
         spec.clr_used = bits == 1 ? 0 : static_cast<std::uint32_t>(entries);
         for (std::size_t i = 0; i < entries; ++i)
-            spec.palette.push_back(
-                Colour{static_cast<std::uint8_t>(10 + i), static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(200 + i)});
+            spec.palette.push_back(Colour{static_cast<std::uint8_t>(10 + i),
+                                          static_cast<std::uint8_t>(100 + i),
+                                          static_cast<std::uint8_t>(200 + i)});
     }
     return spec;
 }
@@ -92,7 +94,8 @@ TEST_P(BmpDepthTest, LoadsRowsAndPaletteAtTheFileDepth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DepthsAndOrders, BmpDepthTest,
-                         testing::Combine(testing::Values<std::uint16_t>(1, 4, 8, 16, 24, 32), testing::Bool()));
+                         testing::Combine(testing::Values<std::uint16_t>(1, 4, 8, 16, 24, 32),
+                                          testing::Bool()));
 
 TEST(BmpReader, StandardMasksAreTheStoredLayout) {
     BmpSpec sixteen = OddImage(16, false);

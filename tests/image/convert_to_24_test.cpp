@@ -65,11 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
     Depths, UnpackTo24Test,
     testing::Values(
         // 1, 0, 1, 0, 0, 0, 0, 0 | 0, 1
-        UnpackCase{"OneBitTenWide", 1, 10, {0xA0, 0x40},
+        UnpackCase{"OneBitTenWide",
+                   1,
+                   10,
+                   {0xA0, 0x40},
                    Join({kOne, kBlack, kOne, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kOne})},
         UnpackCase{"FourBitHighNibbleFirst", 4, 3, {0x2F, 0x10}, {40, 50, 60, 70, 80, 90, 10, 20, 30}},
         UnpackCase{"EightBit", 8, 3, {2, 1, 200}, {40, 50, 60, 10, 20, 30, 1, 2, 3}},
-        UnpackCase{"SixteenBit", 16, 3, {0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x00}, {248, 248, 248, 0, 0, 0, 248, 0, 0}},
+        UnpackCase{
+            "SixteenBit", 16, 3, {0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x00}, {248, 248, 248, 0, 0, 0, 248, 0, 0}},
         UnpackCase{"SixteenBitChannels", 16, 2, {0xE0, 0x03, 0x00, 0x7C}, {0, 248, 0, 0, 0, 248}},
         UnpackCase{"TwentyFourBitCopied", 24, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         UnpackCase{"ThirtyTwoBitDropsTheFourth", 32, 2, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 5, 6, 7}}),

@@ -45,13 +45,14 @@ TEST_P(RowStrideTest, RoundsEachRowUpToFourBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RowStrideTest,
-                         testing::Values(StrideCase{24, 5, 16}, StrideCase{24, 256, 768}, StrideCase{1, 33, 8},
-                                         StrideCase{4, 1, 4}, StrideCase{32, 3, 12}, StrideCase{16, 3, 8},
-                                         StrideCase{8, 5, 8}));
+                         testing::Values(StrideCase{24, 5, 16}, StrideCase{24, 256, 768},
+                                         StrideCase{1, 33, 8}, StrideCase{4, 1, 4}, StrideCase{32, 3, 12},
+                                         StrideCase{16, 3, 8}, StrideCase{8, 5, 8}));
 
 // --- create -------------------------------------------------------------------
 
-class CreateRefusedTest : public testing::TestWithParam<std::tuple<std::int32_t, std::int32_t, std::uint32_t>> {};
+class CreateRefusedTest
+    : public testing::TestWithParam<std::tuple<std::int32_t, std::int32_t, std::uint32_t>> {};
 
 TEST_P(CreateRefusedTest, LeavesTheImageEmpty) {
     const auto [width, height, bits] = GetParam();
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CreateRefusedTest,
                                          std::make_tuple(4, 4, 2u), std::make_tuple(4, 4, 0u),
                                          std::make_tuple(-4, 4, 24u), std::make_tuple(4, INT_MIN, 24u),
                                          // 0x7fffffff x 32 bits and 70000 x 70000 x 3 overflow 32 bits.
-                                         std::make_tuple(INT_MAX, 1, 32u), std::make_tuple(70000, 70000, 24u)));
+                                         std::make_tuple(INT_MAX, 1, 32u),
+                                         std::make_tuple(70000, 70000, 24u)));
 
 TEST(DibImageCreate, TopDownTrueColourHeader) {
     const auto image = NewImage(4, -4, 24);
@@ -173,7 +175,8 @@ TEST(DibImageBlocks, AttachWithANullBlockKeepsWhatTheImageHeld) {
 TEST(DibImageRowOrder, FlipsWholeRowsAndRestoresThem) {
     const auto image = NewImage(5, 3, 8);  // stride 8: three bytes of padding per row
     ASSERT_NE(image, nullptr);
-    const Bytes rows[3] = {{1, 2, 3, 4, 5, 6, 7, 8}, {11, 12, 13, 14, 15, 16, 17, 18}, {21, 22, 23, 24, 25, 26, 27, 28}};
+    const Bytes rows[3] = {
+        {1, 2, 3, 4, 5, 6, 7, 8}, {11, 12, 13, 14, 15, 16, 17, 18}, {21, 22, 23, 24, 25, 26, 27, 28}};
     for (std::uint32_t r = 0; r < 3; ++r) SetRow(*image, r, rows[r]);
 
     image->SetRowOrder(true);

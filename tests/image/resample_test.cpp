@@ -43,7 +43,8 @@ TEST(SampleTaps, TwoToFourEaseAlongTheSmoothstep) {
 }
 
 TEST(SampleTaps, ThreeToFiveSplitsEvenlyBetweenSamples) {
-    EXPECT_EQ(Taps(3, 5), (std::vector<Tap>{{0, 256, 0}, {0, 128, 128}, {1, 256, 0}, {1, 128, 128}, {1, 0, 256}}));
+    EXPECT_EQ(Taps(3, 5),
+              (std::vector<Tap>{{0, 256, 0}, {0, 128, 128}, {1, 256, 0}, {1, 128, 128}, {1, 0, 256}}));
 }
 
 TEST(SampleTaps, HalvingSkipsEveryOtherSample) {
@@ -84,7 +85,8 @@ TEST(Resample, ThirtyTwoBitsBlendTheFourthByteToo) {
     SetRow(*image, 0, {0, 10, 255, 0, 255, 10, 0, 255});
     ASSERT_TRUE(image->Resample(4, 1));
     // Columns 1 and 2 weigh the right pixel 66 and 189 in 256ths.
-    EXPECT_EQ(StoredRow(*image, 0), (Bytes{0, 10, 255, 0, 65, 10, 189, 65, 188, 10, 66, 188, 255, 10, 0, 255}));
+    EXPECT_EQ(StoredRow(*image, 0),
+              (Bytes{0, 10, 255, 0, 65, 10, 189, 65, 188, 10, 66, 188, 255, 10, 0, 255}));
 }
 
 // One pixel wide or high: the neighbour index is clamped into the image, so a
@@ -133,18 +135,21 @@ TEST_P(NearestSampleTest, ThreeToFiveCopiesTheFirstSampleOnATie) {
     EXPECT_EQ(RowPrefix(*image, 0, c.expected.size()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Depths, NearestSampleTest,
-    testing::Values(
-        // 1 bit: A = 1, B = 0, C = 1 -> 1 1 0 0 1, trailing bits 0.
-        NearestCase{"OneBit", 1, {0xA0}, {0xC8}},
-        // 4 bits: A = 2, B = 7, C = 15 -> 2 2 7 7 15.
-        NearestCase{"FourBits", 4, {0x27, 0xF0}, {0x22, 0x77, 0xF0}},
-        NearestCase{"EightBits", 8, {10, 20, 30}, {10, 10, 20, 20, 30}},
-        // 16-bit words are copied whole, never blended.
-        NearestCase{"SixteenBits", 16, {0x1F, 0x7C, 0xE0, 0x03, 0x00, 0x7C},
-                    {0x1F, 0x7C, 0x1F, 0x7C, 0xE0, 0x03, 0xE0, 0x03, 0x00, 0x7C}}),
-    [](const testing::TestParamInfo<NearestCase> &param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Depths, NearestSampleTest,
+                         testing::Values(
+                             // 1 bit: A = 1, B = 0, C = 1 -> 1 1 0 0 1, trailing bits 0.
+                             NearestCase{"OneBit", 1, {0xA0}, {0xC8}},
+                             // 4 bits: A = 2, B = 7, C = 15 -> 2 2 7 7 15.
+                             NearestCase{"FourBits", 4, {0x27, 0xF0}, {0x22, 0x77, 0xF0}},
+                             NearestCase{"EightBits", 8, {10, 20, 30}, {10, 10, 20, 20, 30}},
+                             // 16-bit words are copied whole, never blended.
+                             NearestCase{"SixteenBits",
+                                         16,
+                                         {0x1F, 0x7C, 0xE0, 0x03, 0x00, 0x7C},
+                                         {0x1F, 0x7C, 0x1F, 0x7C, 0xE0, 0x03, 0xE0, 0x03, 0x00, 0x7C}}),
+                         [](const testing::TestParamInfo<NearestCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(Resample, SingleTargetTakesTheLastColumnAndRow) {
     const auto image = NewImage(3, 2, 8);

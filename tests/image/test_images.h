@@ -55,8 +55,8 @@ inline void FillPixels(DibImage &image, std::uint8_t value) {
 }
 
 inline void SetPalette(DibImage &image, const std::vector<RgbQuad> &entries) {
-    auto *palette = reinterpret_cast<RgbQuad *>(reinterpret_cast<std::uint8_t *>(image.header) +
-                                                image.header->biSize);
+    auto *palette =
+        reinterpret_cast<RgbQuad *>(reinterpret_cast<std::uint8_t *>(image.header) + image.header->biSize);
     for (std::size_t i = 0; i < entries.size(); ++i) palette[i] = entries[i];
 }
 

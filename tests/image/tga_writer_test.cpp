@@ -39,8 +39,8 @@ TEST(WriteTga, TrueColourHeaderAndRowsBottomFirst) {
     const auto image = NewImage(256, 256, 24);
     ASSERT_NE(image, nullptr);
     image_testing::FillPixels(*image, 7);
-    SetRow(*image, 0, {1, 2, 3});      // bottom row of a bottom-up image
-    SetRow(*image, 255, {4, 5, 6});    // top row
+    SetRow(*image, 0, {1, 2, 3});    // bottom row of a bottom-up image
+    SetRow(*image, 255, {4, 5, 6});  // top row
     ASSERT_TRUE(WriteTga(dir.File("a.tga").c_str(), *image, nullptr, 0));
     const Bytes file = ReadBytes(dir.File("a.tga"));
     ASSERT_EQ(file.size(), 18u + 256 * 768);
@@ -223,7 +223,8 @@ TEST_P(OversizeTgaTest, IsRefusedBeforeOpening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OversizeTgaTest,
-                         testing::Values(OversizeCase{32768, 1}, OversizeCase{1, 65536}, OversizeCase{1, -65536}));
+                         testing::Values(OversizeCase{32768, 1}, OversizeCase{1, 65536},
+                                         OversizeCase{1, -65536}));
 
 TEST(WriteTga, LargestSizesTheHeaderHolds) {
     const TempDir dir;
