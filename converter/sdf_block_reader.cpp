@@ -28,11 +28,12 @@ bool SdfBlockReader::Open(const char *path) {
         problem_ = std::string("cannot open the file: ") + std::strerror(errno);
         return false;
     }
-    block_.reset(new (std::nothrow) char[kBlockSize]);
+    block_.reset(new (std::nothrow) char[kBlockSize + kReadPadding]);
     if (!block_) {
         problem_ = "out of memory for the read buffer";
         return false;
     }
+    std::memset(block_.get(), 0, kBlockSize + kReadPadding);
     return true;
 }
 

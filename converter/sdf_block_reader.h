@@ -37,6 +37,9 @@ public:
 
     // A line longer than a block is refused: the writer's longest holds a 255-byte name.
     static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+    // Readable bytes after the text of every block, for vector loads that
+    // straddle its end.
+    static constexpr std::size_t kReadPadding = 16;
 
 private:
     std::FILE *file_ = nullptr;

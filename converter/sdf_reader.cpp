@@ -265,11 +265,16 @@ bool SdfReader::ReadPointArray(std::string_view keyword, std::string_view entry_
     out->resize(std::size_t{count} * per_entry);
     float *next = out->data();
     for (std::uint32_t entry = 0; entry < count; ++entry) {
-        if (!EntryStart(keyword, entry, count) || !ExpectWord(entry_word) || !ExpectOpen()) return false;
+        // The common case takes the fast path; anything else is read again
+        // token by token to name what is wrong.
+        if (!tokenizer_.SkipWord(entry_word)) {
+            if (!EntryStart(keyword, entry, count) || !ExpectWord(entry_word)) return false;
+        }
+        if (!tokenizer_.SkipChar('{') && !ExpectOpen()) return false;
         for (std::uint32_t k = 0; k < per_entry; ++k) {
             if (!ReadFloat(next++)) return false;
         }
-        if (!ExpectClose()) return false;
+        if (!tokenizer_.SkipChar('}') && !ExpectClose()) return false;
     }
     return ArrayEnd(keyword, count);
 }

@@ -1,8 +1,14 @@
 #include "converter/sdf_tokenizer.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ovx_converter {
 
@@ -10,6 +16,19 @@ namespace {
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 constexpr bool EndsNumber(char c) { return IsBlank(c) || c == '\n'; }
+
+// What each byte means between tokens; kOther starts or continues a word.
+enum class CharClass : std::uint8_t { kOther, kBlank, kLineFeed, kSlash, kDelimiter };
+
+constexpr std::array<CharClass, 256> MakeCharClass() {
+    std::array<CharClass, 256> table{};
+    table[' '] = table['\t'] = table['\r'] = CharClass::kBlank;
+    table['\n'] = CharClass::kLineFeed;
+    table['/'] = CharClass::kSlash;
+    table['{'] = table['}'] = table['"'] = CharClass::kDelimiter;
+    return table;
+}
+constexpr std::array<CharClass, 256> kCharClass = MakeCharClass();
 
 }  // namespace
 
@@ -19,27 +38,64 @@ const char *SdfTokenizer::LineEnd() const {
     return feed != nullptr ? static_cast<const char *>(feed) : end_;
 }
 
+// The end of the run of blanks and line feeds that starts at `p`, counting the
+// line feeds. The block has kReadPadding readable bytes past its text, so the
+// vector loads may look past end_; what they see there is masked off.
+inline const char *SdfTokenizer::SkipBlankRun(const char *p) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                  feed = _mm_set1_epi8('\n');
+    while (p < end_) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i feeds = _mm_cmpeq_epi8(bytes, feed);
+        const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), feeds));
+        const auto available = static_cast<std::size_t>(end_ - p);
+        const unsigned valid = available >= 16 ? 0xFFFFu : (1u << available) - 1;
+        const unsigned blank_mask = static_cast<unsigned>(_mm_movemask_epi8(blanks)) & valid;
+        const unsigned feed_mask = static_cast<unsigned>(_mm_movemask_epi8(feeds)) & valid;
+        const unsigned run = blank_mask == 0xFFFFu ? 16 : static_cast<unsigned>(std::countr_one(blank_mask));
+        // Rarely more than one line feed per run: cheaper than a population count.
+        for (unsigned feeds_in_run = feed_mask & ((1u << run) - 1); feeds_in_run != 0; feeds_in_run &= feeds_in_run - 1)
+            ++line_;
+        p += run;
+        if (run < 16) break;
+    }
+    return p < end_ ? p : end_;
+#else
+    while (p < end_) {
+        const CharClass kind = kCharClass[static_cast<unsigned char>(*p)];
+        if (kind == CharClass::kLineFeed)
+            ++line_;
+        else if (kind != CharClass::kBlank)
+            break;
+        ++p;
+    }
+    return p;
+#endif
+}
+
 // Leaves cursor_ on the first character of the next token, counting the lines
 // it passes. False at the end of the file (problem() empty) or on a failure.
+// Most of the file is blank space between short tokens, so this loop is where
+// reading spends much of its time: one table look-up per character.
 bool SdfTokenizer::SkipBlank() {
     for (;;) {
         const char *p = cursor_;
         while (p < end_) {
-            const char c = *p;
-            if (IsBlank(c)) {
-                ++p;
-            } else if (c == '\n') {
-                ++line_;
-                ++p;
-            } else if (c == '/' && p + 1 < end_ && p[1] == '*') {
-                cursor_ = p;
-                const std::string_view rest(p + 2, static_cast<std::size_t>(LineEnd() - p - 2));
-                const std::size_t close = rest.find("*/");
-                if (close == std::string_view::npos) {
+            const CharClass kind = kCharClass[static_cast<unsigned char>(*p)];
+            if (kind == CharClass::kBlank || kind == CharClass::kLineFeed) {
+                p = SkipBlankRun(p);
+            } else if (kind == CharClass::kSlash && p + 1 < end_ && p[1] == '*') {
+                // A comment ends on its own line.
+                const char *q = p + 2;
+                while (q + 1 < end_ && *q != '\n' && !(q[0] == '*' && q[1] == '/')) ++q;
+                if (q + 1 >= end_ || *q == '\n') {
+                    cursor_ = p;
                     problem_ = "a comment that does not end on its line";
                     return false;
                 }
-                p = rest.data() + close + 2;
+                p = q + 2;
             } else {
                 cursor_ = p;
                 return true;
@@ -52,6 +108,26 @@ bool SdfTokenizer::SkipBlank() {
             return false;
         }
     }
+}
+
+bool SdfTokenizer::SkipWord(std::string_view word) {
+    if (!SkipBlank() || static_cast<std::size_t>(end_ - cursor_) < word.size() ||
+        std::memcmp(cursor_, word.data(), word.size()) != 0)
+        return false;
+    const char *after = cursor_ + word.size();
+    if (after != end_) {
+        const CharClass next = kCharClass[static_cast<unsigned char>(*after)];
+        if (next == CharClass::kOther || (next == CharClass::kSlash && (after + 1 == end_ || after[1] != '*')))
+            return false;
+    }
+    cursor_ = after;
+    return true;
+}
+
+bool SdfTokenizer::SkipChar(char c) {
+    if (!SkipBlank() || *cursor_ != c) return false;
+    ++cursor_;
+    return true;
 }
 
 bool SdfTokenizer::Peek(SdfTokenKind *kind) {

@@ -35,6 +35,12 @@ public:
     bool NextInteger(std::int64_t *value);
     bool NextFloat(float *value);
 
+    // Takes the next token when it is the word `word` (or the brace `c`);
+    // otherwise takes nothing and returns false. The fast path of the long
+    // arrays: on false the caller reads the token again to name the problem.
+    bool SkipWord(std::string_view word);
+    bool SkipChar(char c);
+
     // The 1-based line of the token last read (or of the end of the file).
     long line() const { return line_; }
     // File bytes not yet taken by a token.
@@ -46,6 +52,7 @@ public:
 
 private:
     bool SkipBlank();
+    const char *SkipBlankRun(const char *p);
     bool NumberProblem(const char *what);
     const char *LineEnd() const;
 
