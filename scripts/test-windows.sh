@@ -79,7 +79,7 @@ for arch in "${arches[@]}"; do
     bin=build/mingw-$arch/bin
     CheckExports "$objdump" "$bin/OVXExport.dll" "$plugin_exports"
     CheckImports "$objdump" "$bin/OVXExport.dll" '^Orvane3D\.dll$'
-    "$objdump" -p "$bin/OVXExport.dll" | grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+SaveOVXFile$' ||
+    grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+SaveOVXFile$' <<<"$("$objdump" -p "$bin/OVXExport.dll")" ||
         Fail "$bin/OVXExport.dll does not import SaveOVXFile by name"
     CheckExports "$objdump" "$bin/Orvane3D.dll" SaveOVXFile
     CheckImports "$objdump" "$bin/Orvane3D.dll" '^$'
@@ -91,7 +91,7 @@ for arch in "${arches[@]}"; do
     CheckImports "$objdump" "$bin/libmqhost.dll" '^$'
     CheckImports "$objdump" "$bin/$program.exe" '^libmqhost\.dll$'
 done
-echo "test-windows: export and import tables as expected"
+echo "test-windows: built both architectures in ${SECONDS} s; export and import tables as expected"
 
 # --- the export under Wine --------------------------------------------------------
 rm -rf "$scratch"
@@ -115,6 +115,7 @@ if ! wineboot -i >"$scratch/wineboot.log" 2>&1; then
     wineserver -k >/dev/null 2>&1 || true
     wineboot -i >"$scratch/wineboot.log" 2>&1 || Fail "cannot create a Wine prefix (see $scratch/wineboot.log)"
 fi
+echo "test-windows: Wine prefix ready at ${SECONDS} s"
 
 # The bundled sample scene, exported natively and then by each Windows build
 # under Wine, every run into a folder of its own: the TGA files, the SDF file
@@ -125,7 +126,7 @@ ExportSample() {  # label, command...
     mkdir -p "$out"
     local status=0
     "$@" -o "$(OutputPath "$out/sample.ovx")" --keep-sdf -q >"$out.log" 2>&1 || status=$?
-    tr -d '\r' <"$out.log"
+    ((status == 0)) || tr -d '\r' <"$out.log"
     return $status
 }
 
@@ -145,10 +146,11 @@ for arch in "${arches[@]}"; do
     while read -r file; do
         cmp "$scratch/native/$file" "$scratch/$arch/$file" || Fail "$arch: $file differs from the native export"
     done < <(cd "$scratch/native" && find . -type f | sort)
-    echo "test-windows: $arch export under Wine matches the native export byte for byte:" \
+    echo "test-windows: $arch export under Wine (at ${SECONDS} s) matches the native one byte for byte:" \
         $(cd "$scratch/$arch" && find . -type f | sort | sed 's|^\./||')
 done
 
 wineserver -k >/dev/null 2>&1 || true
 trap - EXIT
 rm -rf "$scratch"
+echo "test-windows: passed in ${SECONDS} s"
