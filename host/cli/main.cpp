@@ -161,14 +161,15 @@ int Run(const cli::ExportCommand &command) {
     if (!read) return Fail(report.messages.error);
     const Clock::time_point read_done = Clock::now();
 
-    // The textures, and the output folder where the export runs.
-    const std::vector<cli::TextureEntry> textures = cli::CheckTextures(&doc);
-    const Clock::time_point check_done = Clock::now();
+    // The output folder, where the export runs, and the textures as the
+    // plug-in will find them from there.
     const fs::path folder = output.parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
     fs::current_path(folder, error);
     if (error) return Fail("cannot work in the output folder " + folder.string() + ": " + error.message());
+    const std::vector<cli::TextureEntry> textures = cli::CheckTextures(&doc);
+    const Clock::time_point check_done = Clock::now();
 
     OutputFiles files;
     files.output = output;
@@ -184,6 +185,18 @@ int Run(const cli::ExportCommand &command) {
     for (const cli::TextureEntry &texture : textures) {
         if (texture.status != cli::TextureEntry::Status::Usable || texture.tga_name.empty()) continue;
         const fs::path tga = fs::path(texture.tga_name);
+        // A TGA texture exported into its own folder would be replaced by its
+        // 256 x 256 copy: refuse rather than lose the original.
+        std::error_code same_error;
+        if (fs::equivalent(tga, texture.found, same_error)) {
+            return Fail("the export would overwrite the texture " + texture.found +
+                        " with its converted copy; export into another folder (-o)");
+        }
+        if (!command.quiet && (tga.is_absolute() || tga.lexically_normal().string().rfind("..", 0) == 0)) {
+            std::fprintf(stderr, "ovx-export: warning: the texture %s of material \"%s\" is written outside the output "
+                                 "folder, at %s\n",
+                         texture.name.c_str(), texture.material.c_str(), (folder / tga).lexically_normal().string().c_str());
+        }
         if (!seen_textures.insert(tga.string()).second) continue;
         const fs::path parent = tga.parent_path();
         if (!parent.empty()) fs::create_directories(parent, error);

@@ -1,5 +1,6 @@
 // ovx-export run as a user runs it: on the bundled sample and on bad input.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +150,20 @@ TEST(OvxExport, AFailedExportTakesBackTheTexturesItWrote) {
     // What was there before stays.
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "out/scene.sdf"));
     EXPECT_EQ(ReadFile(dir.path() / "out/old.tga"), "kept");
+}
+
+TEST(OvxExport, RefusesToReplaceATgaTextureWithItsConvertedCopy) {
+    // Exported beside the scene, the TGA the plug-in writes for paint.tga is paint.tga itself.
+    TempDir dir;
+    const std::string original = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0", 18) + "\x10\x20\x30";
+    WriteFile(dir.File("paint.tga"), original);
+    WriteFile(dir.File("scene.mtl"), "newmtl paint\nmap_Kd paint.tga\n");
+    WriteFile(dir.File("scene.obj"), "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl paint\nf 1 2 3\n");
+    const RunResult run = RunExport(dir, "scene.obj");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("would overwrite the texture"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(dir.File("paint.tga")), original);
+    EXPECT_FALSE(FileExists(dir.path() / "scene.ovx"));
 }
 
 }  // namespace
