@@ -65,6 +65,17 @@ TEST(OvxExport, WithoutKeepTheSdfIsGoneAndTheOutputDefaultsBesideTheScene) {
     EXPECT_EQ(run.out, "");
 }
 
+TEST(OvxExport, AxesAndScaleReachThePositionsThroughTheDialog) {
+    // Output axes x, z, -y of the scene's, doubled; the scene file writes x negated.
+    TempDir dir;
+    WriteFile(dir.File("tri.obj"), "v 1 2 3\nv 4 5 6\nv 7 8 10\nf 1 2 3\n");
+    const RunResult run = RunExport(dir, "tri.obj --axes x,z,-y --scale 2 --keep-sdf -q");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string sdf = ReadFile(dir.path() / "tri.sdf");
+    EXPECT_NE(sdf.find("-2.000000 6.000000 -4.000000"), std::string::npos) << sdf;
+    EXPECT_NE(sdf.find("-14.000000 20.000000 -16.000000"), std::string::npos);
+}
+
 TEST(OvxExport, InfoReportsThePlugInsIdentityAndFileType) {
     TempDir dir;
     const RunResult run = RunExport(dir, "--info");
