@@ -120,34 +120,52 @@ echo "test-windows: Wine prefix ready at ${SECONDS} s"
 # The bundled sample scene, exported natively and then by each Windows build
 # under Wine, every run into a folder of its own: the TGA files, the SDF file
 # (kept) and the final file must be the same bytes.
-ExportSample() {  # label, command...
-    local out=$scratch/$1
-    shift
+ExportSample() {  # label, --keep-sdf or --quiet, command...
+    local out=$scratch/$1 option=$2
+    shift 2
     mkdir -p "$out"
     local status=0
-    "$@" -o "$(OutputPath "$out/sample.ovx")" --keep-sdf -q >"$out.log" 2>&1 || status=$?
+    "$@" -o "$(OutputPath "$out/sample.ovx")" "$option" -q >"$out.log" 2>&1 || status=$?
     ((status == 0)) || tr -d '\r' <"$out.log"
     return $status
 }
 
+# What the plug-in reports about itself (version, identifiers, type, name,
+# file types), less the line naming the module's path.
+Identity() {
+    "$@" --info | tr -d '\r' | grep -v '^module '
+}
+
 OutputPath() { echo "$1"; }
-ExportSample native "$root/$native_build/bin/$program" samples/sample.obj || Fail "the native export failed"
+ExportSample native --keep-sdf "$root/$native_build/bin/$program" samples/sample.obj || Fail "the native export failed"
 [[ -s $scratch/native/sample.ovx && -s $scratch/native/sample.sdf ]] || Fail "the native export wrote no files"
+native_identity=$(Identity "$root/$native_build/bin/$program")
 
 OutputPath() { WindowsPath "$1"; }
+SameFiles() {  # arch, files the arch's folder lacks on purpose
+    diff <(cd "$scratch/native" && find . -type f | grep -Fxv "${2:-}" | sort) \
+        <(cd "$scratch/$1" && find . -type f | sort) || Fail "$1: the Windows export wrote other files than the native one"
+    while read -r file; do
+        cmp "$scratch/native/$file" "$scratch/$1/$file" || Fail "$1: $file differs from the native export"
+    done < <(cd "$scratch/$1" && find . -type f | sort)
+}
+
 for arch in "${arches[@]}"; do
+    program_exe=$root/build/mingw-$arch/bin/$program.exe
     status=0
-    ExportSample "$arch" wine "$root/build/mingw-$arch/bin/$program.exe" "$(WindowsPath "$root/samples/sample.obj")" ||
-        status=$?
+    ExportSample "$arch" --keep-sdf wine "$program_exe" "$(WindowsPath "$root/samples/sample.obj")" || status=$?
     # 53: a DLL the program needs was not found (Wine prints nothing about it).
     ((status == 0)) || Fail "$arch: the export under Wine failed with exit code $status"
-    diff <(cd "$scratch/native" && find . -type f | sort) <(cd "$scratch/$arch" && find . -type f | sort) ||
-        Fail "$arch: the Windows export wrote other files than the native one"
-    while read -r file; do
-        cmp "$scratch/native/$file" "$scratch/$arch/$file" || Fail "$arch: $file differs from the native export"
-    done < <(cd "$scratch/native" && find . -type f | sort)
+    SameFiles "$arch"
+    [[ $(Identity wine "$program_exe") == "$native_identity" ]] ||
+        Fail "$arch: the plug-in's identity differs from the native one"$'\n'"$(Identity wine "$program_exe")"
+    # Once more over the same files, without keeping the SDF file: the final file
+    # is replaced in place and the plug-in's DeleteFileA removes the SDF file.
+    ExportSample "$arch" --quiet wine "$program_exe" "$(WindowsPath "$root/samples/sample.obj")" ||
+        Fail "$arch: exporting again over the same files failed"
+    SameFiles "$arch" ./sample.sdf
     echo "test-windows: $arch export under Wine (at ${SECONDS} s) matches the native one byte for byte:" \
-        $(cd "$scratch/$arch" && find . -type f | sort | sed 's|^\./||')
+        $(cd "$scratch/native" && find . -type f | sort | sed 's|^\./||')
 done
 
 wineserver -k >/dev/null 2>&1 || true
