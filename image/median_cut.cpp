@@ -192,14 +192,15 @@ void FindPixelBounds(const ColourBucket *grid, const ChannelRange ranges[3], std
 }
 
 int MedianCutQuantizer::AddBox(const ColourBox &box) {
-    if (box_count_ >= kMaxBoxes) return -1;
-    auto *leaf = new (std::nothrow) SplitNode;
+    if (box_count_ >= kMaxBoxes || node_count_ >= kMaxNodes) return -1;
+    nodes_[node_count_].reset(new (std::nothrow) SplitNode);
+    SplitNode *leaf = nodes_[node_count_].get();
     if (leaf == nullptr) return -1;
+    ++node_count_;
     ColourBox &slot = boxes_[box_count_];
     slot = box;
     slot.node = leaf;
-    // Every later leaf is adopted by its parent as soon as Build has made it.
-    if (!root_) root_.reset(leaf);
+    if (root_ == nullptr) root_ = leaf;
     return box_count_++;
 }
 
@@ -288,10 +289,10 @@ bool MedianCutQuantizer::Build(const std::uint8_t *pixels, std::int32_t width, s
         high.size[axis] = highest - cut + 1;
         const int low_slot = AddBox(low);
         if (low_slot < 0) return false;
-        parent.node->low.reset(boxes_[low_slot].node);
+        parent.node->low = boxes_[low_slot].node;
         const int high_slot = AddBox(high);
         if (high_slot < 0) return false;
-        parent.node->high.reset(boxes_[high_slot].node);
+        parent.node->high = boxes_[high_slot].node;
         parent.node->axis = axis;
         parent.node->threshold = cut;
         boxes_[low_slot].pixel_count = below;
@@ -317,13 +318,13 @@ void MedianCutQuantizer::IndexCells(const std::int32_t *cell_pixels) {
     constexpr std::int32_t kPixelsForTable = 4096;
     for (int cell = 0; cell < kBucketCount; ++cell) {
         const std::int32_t cell_lowest[3] = {(cell & 15) * 16, ((cell >> 4) & 15) * 16, (cell >> 8) * 16};
-        const SplitNode *node = root_.get();
+        const SplitNode *node = root_;
         while (node->axis >= 0) {
             const std::int32_t lo = cell_lowest[node->axis];
             if (lo + 15 < node->threshold) {
-                node = node->low.get();
+                node = node->low;
             } else if (lo >= node->threshold) {
-                node = node->high.get();
+                node = node->high;
             } else {
                 break;
             }
@@ -342,7 +343,7 @@ void MedianCutQuantizer::IndexCells(const std::int32_t *cell_pixels) {
             colour[kRedChannel] = static_cast<std::uint8_t>(cell_lowest[kRedChannel] + (offset >> 8));
             const SplitNode *leaf = node;
             while (leaf->axis >= 0) {
-                leaf = colour[leaf->axis] < leaf->threshold ? leaf->low.get() : leaf->high.get();
+                leaf = colour[leaf->axis] < leaf->threshold ? leaf->low : leaf->high;
             }
             cell_tables_[cell][offset] = leaf->palette_index;
         }
@@ -350,8 +351,8 @@ void MedianCutQuantizer::IndexCells(const std::int32_t *cell_pixels) {
 }
 
 std::uint8_t MedianCutQuantizer::Lookup(const std::uint8_t *bgr) const {
-    const SplitNode *node = root_.get();
-    while (node->axis >= 0) node = bgr[node->axis] < node->threshold ? node->low.get() : node->high.get();
+    const SplitNode *node = root_;
+    while (node->axis >= 0) node = bgr[node->axis] < node->threshold ? node->low : node->high;
     return node->palette_index;
 }
 

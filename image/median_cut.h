@@ -109,21 +109,13 @@ struct ColourBox {
 };
 
 // A node of the tree of cuts. A colour whose value on `axis` is below
-// `threshold` goes to `low`, any other to `high`. A leaf has axis -1.
+// `threshold` goes to `low`, any other to `high`. A leaf has axis -1. Nodes are
+// owned by the quantizer that made them; the children are links, not owners.
 struct SplitNode {
-    SplitNode() = default;
-    SplitNode(const SplitNode &) = delete;
-    SplitNode &operator=(const SplitNode &) = delete;
-    // The low subtree goes first, then the high one.
-    ~SplitNode() {
-        low.reset();
-        high.reset();
-    }
-
     std::int32_t axis = -1;
     std::int32_t threshold = 0;
-    std::unique_ptr<SplitNode> low;
-    std::unique_ptr<SplitNode> high;
+    SplitNode *low = nullptr;
+    SplitNode *high = nullptr;
     std::uint8_t palette_index = 0;
 };
 
@@ -160,9 +152,12 @@ public:
     MedianCutQuantizer(const MedianCutQuantizer &) = delete;
     MedianCutQuantizer &operator=(const MedianCutQuantizer &) = delete;
 
+    // Every node the quantizer can make: the first box and two per cut.
+    static constexpr int kMaxNodes = 2 * kMaxBoxes;
+
     // Copies `box` into slot box_count() with a new leaf of its own, which becomes
     // the root when there is none yet. Returns the slot, or -1 (nothing added)
-    // when all slots are used or the leaf cannot be allocated.
+    // when all slots or nodes are used or the leaf cannot be allocated.
     int AddBox(const ColourBox &box);
     // Moves the last box into slot `index` and drops the count by one; the
     // removed box's node stays in the tree. Returns the new box count.
@@ -186,7 +181,7 @@ public:
             return table[((bgr[kRedChannel] & 15) << 8) | ((bgr[kGreenChannel] & 15) << 4) | (bgr[kBlueChannel] & 15)];
         }
         const SplitNode *node = cell_start_[cell];
-        while (node->axis >= 0) node = bgr[node->axis] < node->threshold ? node->low.get() : node->high.get();
+        while (node->axis >= 0) node = bgr[node->axis] < node->threshold ? node->low : node->high;
         return node->palette_index;
     }
     // Palette colour of box k: the centre of the box, not the mean of its pixels.
@@ -200,7 +195,11 @@ private:
     // (`cell_pixels`, kBucketCount entries) repays a table.
     void IndexCells(const std::int32_t *cell_pixels);
 
-    std::unique_ptr<SplitNode> root_;
+    // Every node made, owned here whether or not it is linked into the tree yet,
+    // so that nothing leaks when a build stops half-way.
+    std::unique_ptr<SplitNode> nodes_[kMaxNodes];
+    int node_count_ = 0;
+    SplitNode *root_ = nullptr;
     ColourBox boxes_[kMaxBoxes];
     int box_count_ = 0;
     // For each grid cell, the deepest node whose subtree holds the whole cell.
