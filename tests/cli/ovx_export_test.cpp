@@ -76,6 +76,18 @@ TEST(OvxExport, AxesAndScaleReachThePositionsThroughTheDialog) {
     EXPECT_NE(sdf.find("-14.000000 20.000000 -16.000000"), std::string::npos);
 }
 
+TEST(OvxExport, ADamagedTextureIsSkippedAndNamed) {
+    TempDir dir;
+    WriteFile(dir.File("broken.bmp"), "BM this header promises more than the file holds");
+    WriteFile(dir.File("scene.mtl"), "newmtl cracked\nmap_Kd broken.bmp\n");
+    WriteFile(dir.File("scene.obj"), "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl cracked\nf 1 2 3\n");
+    const RunResult run = RunExport(dir, "scene.obj -o out/scene.ovx");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("skipped    broken.bmp (material \"cracked\")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("textures   0 written"), std::string::npos) << run.out;
+    EXPECT_FALSE(FileExists(dir.path() / "out/broken.tga"));
+}
+
 TEST(OvxExport, InfoReportsThePlugInsIdentityAndFileType) {
     TempDir dir;
     const RunResult run = RunExport(dir, "--info");
