@@ -40,7 +40,9 @@ void PutChunk(std::vector<std::uint8_t> &out, const char *type, const std::uint8
 
 // How far a filtered byte is from zero, read as a signed byte: libpng's measure
 // of how well a row will compress.
-std::size_t Cost(std::uint8_t value) { return value < 128 ? value : 256u - value; }
+std::size_t Cost(std::uint8_t value) {
+    return value < 128 ? value : 256u - value;
+}
 
 std::uint8_t PaethPredictor(int a, int b, int c) {
     const int p = b - c;
@@ -53,8 +55,8 @@ std::uint8_t PaethPredictor(int a, int b, int c) {
 
 // Filters `row` with `type` into `out` (filter byte first) and returns the
 // row's cost. `previous` is the unfiltered row above (zeros for the first).
-std::size_t FilterRow(FilterType type, const std::uint8_t *row, const std::uint8_t *previous, std::size_t length,
-                      std::uint8_t *out) {
+std::size_t FilterRow(FilterType type, const std::uint8_t *row, const std::uint8_t *previous,
+                      std::size_t length, std::uint8_t *out) {
     out[0] = type;
     std::size_t cost = 0;
     for (std::size_t i = 0; i < length; ++i) {
@@ -63,11 +65,21 @@ std::size_t FilterRow(FilterType type, const std::uint8_t *row, const std::uint8
         const int up_left = i >= kBytesPerPixel ? previous[i - kBytesPerPixel] : 0;
         int predicted = 0;
         switch (type) {
-        case kNone: predicted = 0; break;
-        case kSub: predicted = left; break;
-        case kUp: predicted = up; break;
-        case kAverage: predicted = (left + up) / 2; break;
-        case kPaeth: predicted = PaethPredictor(left, up, up_left); break;
+            case kNone:
+                predicted = 0;
+                break;
+            case kSub:
+                predicted = left;
+                break;
+            case kUp:
+                predicted = up;
+                break;
+            case kAverage:
+                predicted = (left + up) / 2;
+                break;
+            case kPaeth:
+                predicted = PaethPredictor(left, up, up_left);
+                break;
         }
         out[i + 1] = static_cast<std::uint8_t>((row[i] - predicted) & 0xff);
         cost += Cost(out[i + 1]);
@@ -80,7 +92,9 @@ std::size_t FilterRow(FilterType type, const std::uint8_t *row, const std::uint8
 // hold a single pixel.
 std::vector<FilterType> CandidateFilters(const RgbImage &image) {
     std::vector<FilterType> filters = {kNone, kSub, kUp, kAverage, kPaeth};
-    auto drop = [&filters](FilterType type) { filters.erase(std::remove(filters.begin(), filters.end(), type), filters.end()); };
+    auto drop = [&filters](FilterType type) {
+        filters.erase(std::remove(filters.begin(), filters.end(), type), filters.end());
+    };
     if (image.height == 1) {
         drop(kUp);
         drop(kAverage);
@@ -176,7 +190,8 @@ bool Deflate(const std::vector<std::uint8_t> &data, bool filtered, std::vector<s
 
 bool EncodePngWithZlib(const RgbImage &image, std::vector<std::uint8_t> *png) {
     if (png == nullptr || image.width == 0 || image.height == 0 || image.width > kMaxSide ||
-        image.height > kMaxSide || image.pixels.size() != std::size_t{image.width} * kBytesPerPixel * image.height) {
+        image.height > kMaxSide ||
+        image.pixels.size() != std::size_t{image.width} * kBytesPerPixel * image.height) {
         return false;
     }
     // The filtered data must fit zlib's 32-bit counts.
@@ -209,7 +224,9 @@ bool EncodePngWithZlib(const RgbImage &image, std::vector<std::uint8_t> *png) {
 
 #if defined(OVX_PNG_ENCODER_ZLIB)
 // Where this encoder stands in for libpng's.
-bool EncodePng(const RgbImage &image, std::vector<std::uint8_t> *png) { return EncodePngWithZlib(image, png); }
+bool EncodePng(const RgbImage &image, std::vector<std::uint8_t> *png) {
+    return EncodePngWithZlib(image, png);
+}
 #endif
 
 }  // namespace ovx_converter

@@ -1,16 +1,18 @@
 // The PNG and JPEG contracts served by stb_image, for the Windows build, which
-// has neither libpng nor libjpeg. Files whose pixels both decoders agree on
-// (8-bit colour and grey PNG, paletted PNG) give the same texture: a paletted
-// file arrives expanded to 24 or 32 bits, which the plug-in's conversion to 24
-// bits turns into the same pixels as the 8-bit image with its palette.
-#include "host/jpeg_reader.h"
-#include "host/png_reader.h"
-
+// has neither libpng nor libjpeg. For 8-bit colour and grey PNG files without
+// gamma or colour-space chunks, and paletted ones without transparency, both
+// decoders give the same pixels, so the texture written is the same: a paletted
+// file arrives expanded to 24 bits, which the plug-in's conversion to 24 bits
+// turns into the same pixels as the 8-bit image with its palette. Sixteen-bit
+// channels, gamma chunks and JPEG files may differ in the last bits, as two
+// JPEG decoders do.
 #include <climits>
 #include <cstring>
 #include <memory>
 
 #include "host/dib_blocks.h"
+#include "host/jpeg_reader.h"
+#include "host/png_reader.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -65,15 +67,19 @@ bool Decode(const std::uint8_t *data, std::size_t size, bool keep_alpha, void **
         std::uint8_t *target = blocks.row(static_cast<std::uint32_t>(y));
         for (int x = 0; x < width; ++x, source += channels) {
             switch (channels) {
-            case 1: target[x] = source[0]; break;
-            case 2: target[x] = static_cast<std::uint8_t>((source[0] * source[1] + 127) / 255); break;
-            default:
-                // stb_image gives red, green, blue; rows hold blue, green, red.
-                target[x * channels] = source[2];
-                target[x * channels + 1] = source[1];
-                target[x * channels + 2] = source[0];
-                if (channels == 4) target[x * 4 + 3] = source[3];
-                break;
+                case 1:
+                    target[x] = source[0];
+                    break;
+                case 2:
+                    target[x] = static_cast<std::uint8_t>((source[0] * source[1] + 127) / 255);
+                    break;
+                default:
+                    // stb_image gives red, green, blue; rows hold blue, green, red.
+                    target[x * channels] = source[2];
+                    target[x * channels + 1] = source[1];
+                    target[x * channels + 2] = source[0];
+                    if (channels == 4) target[x * 4 + 3] = source[3];
+                    break;
             }
         }
     }
@@ -91,7 +97,8 @@ bool Decode(const std::uint8_t *data, std::size_t size, bool keep_alpha, void **
 
 bool IsPngFile(const std::uint8_t *data, std::size_t size) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return data != nullptr && size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+    return data != nullptr && size >= sizeof kSignature &&
+           std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
 bool ReadPngImage(const std::uint8_t *data, std::size_t size, void **header, void **pixels) {

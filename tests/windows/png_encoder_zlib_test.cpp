@@ -1,12 +1,13 @@
 // The zlib encoder that the Windows build uses in place of libpng must write
 // the same file as libpng for every image the converter may meet.
+#include "converter/png_encoder_zlib.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "converter/png_encoder.h"
-#include "converter/png_encoder_zlib.h"
 
 namespace ovx_converter {
 namespace {
@@ -31,10 +32,18 @@ RgbImage MakeImage(const ImageCase &c) {
         const std::uint32_t channel = static_cast<std::uint32_t>(i % 3);
         std::uint32_t value = 0;
         switch (c.pattern) {
-        case Pattern::kNoise: value = seed >> 16; break;
-        case Pattern::kGradient: value = x * 3 + y * 5 + channel * 40; break;
-        case Pattern::kChecker: value = ((x / 8 + y / 8) % 2 ? 200 : 30) + channel; break;
-        case Pattern::kFlat: value = channel == 0 ? 255 : 7; break;
+            case Pattern::kNoise:
+                value = seed >> 16;
+                break;
+            case Pattern::kGradient:
+                value = x * 3 + y * 5 + channel * 40;
+                break;
+            case Pattern::kChecker:
+                value = ((x / 8 + y / 8) % 2 ? 200 : 30) + channel;
+                break;
+            case Pattern::kFlat:
+                value = channel == 0 ? 255 : 7;
+                break;
         }
         image.pixels[i] = static_cast<std::uint8_t>(value);
     }
@@ -54,16 +63,15 @@ TEST_P(PngEncoderZlibTest, WritesTheBytesLibpngWrites) {
 // Single rows and columns narrow the filters tried; images of up to 16 KiB of
 // data shrink the zlib window; 256 x 256 is what every texture is; the largest
 // spans many IDAT chunks.
-INSTANTIATE_TEST_SUITE_P(Sizes, PngEncoderZlibTest,
-                         testing::Values(ImageCase{1, 1, Pattern::kFlat}, ImageCase{1, 5, Pattern::kNoise},
-                                         ImageCase{5, 1, Pattern::kGradient}, ImageCase{5, 3, Pattern::kNoise},
-                                         ImageCase{7, 11, Pattern::kChecker}, ImageCase{33, 17, Pattern::kGradient},
-                                         ImageCase{70, 77, Pattern::kNoise}, ImageCase{71, 77, Pattern::kNoise},
-                                         ImageCase{256, 256, Pattern::kNoise},
-                                         ImageCase{256, 256, Pattern::kGradient},
-                                         ImageCase{256, 256, Pattern::kChecker},
-                                         ImageCase{256, 256, Pattern::kFlat},
-                                         ImageCase{641, 479, Pattern::kGradient}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PngEncoderZlibTest,
+    testing::Values(ImageCase{1, 1, Pattern::kFlat}, ImageCase{1, 5, Pattern::kNoise},
+                    ImageCase{5, 1, Pattern::kGradient}, ImageCase{5, 3, Pattern::kNoise},
+                    ImageCase{7, 11, Pattern::kChecker}, ImageCase{33, 17, Pattern::kGradient},
+                    ImageCase{70, 77, Pattern::kNoise}, ImageCase{71, 77, Pattern::kNoise},
+                    ImageCase{256, 256, Pattern::kNoise}, ImageCase{256, 256, Pattern::kGradient},
+                    ImageCase{256, 256, Pattern::kChecker}, ImageCase{256, 256, Pattern::kFlat},
+                    ImageCase{641, 479, Pattern::kGradient}));
 
 TEST(PngEncoderZlib, RefusesWhatLibpngRefuses) {
     std::vector<std::uint8_t> png;
