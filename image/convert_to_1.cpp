@@ -6,8 +6,8 @@
 #include <new>
 
 #include "image/dib_image.h"
-#include "image/grey_value.h"
 #include "image/picture_size.h"
+#include "image/row_unpacker.h"
 
 namespace {
 
@@ -23,34 +23,37 @@ bool DibImage::ConvertTo1(std::uint32_t /*mode*/) {
     std::int32_t height = 0;
     std::uint32_t rows = 0;
     if (!PictureSize(*this, width, height, rows)) return false;
-    GlobalBuffer buffer = UnpackTo32();
-    if (!buffer) return false;
+    RowUnpacker source;
+    if (!source.Prepare(*this)) return false;
 
-    // The current row, the next and the one after, taken before the image is rebuilt
-    // so that running out of memory leaves it as it was.
+    // One row of grey values and the three error rows (the current row, the next
+    // and the one after), all taken before the new picture is made, which is
+    // written while the old one is read: running out of memory leaves the image
+    // as it was.
     const std::size_t w = static_cast<std::size_t>(width);
+    std::unique_ptr<std::uint8_t[]> grey(new (std::nothrow) std::uint8_t[w]);
     std::unique_ptr<std::int32_t[]> error_rows(new (std::nothrow) std::int32_t[3 * w]());
-    if (!error_rows) return false;
-
-    if (!Create(width, height, 1)) return false;
-    const std::uint32_t stride = RowStride();
-    std::memset(pixels, 0, std::size_t{stride} * rows);
+    if (!grey || !error_rows) return false;
+    DibImage target;
+    if (!target.Create(width, height, 1)) return false;
+    const std::uint32_t stride = target.RowStride();
+    std::memset(target.pixels, 0, std::size_t{stride} * rows);
 
     std::int32_t *current = error_rows.get();
     std::int32_t *next = current + w;
     std::int32_t *after_next = next + w;
     for (std::uint32_t y = 0; y < rows; ++y) {
-        const std::uint8_t *in = buffer.get() + std::size_t{y} * w * 4;
-        std::uint8_t *out = pixels + std::size_t{y} * stride;
+        source.RowToGrey(y, grey.get());
+        std::uint8_t *out = target.pixels + std::size_t{y} * stride;
         const bool has_next = y + 1 < rows;
         const bool has_after_next = y + 2 < rows;
-        for (std::int32_t x = 0; x < width; ++x, in += 4) {
+        for (std::int32_t x = 0; x < width; ++x) {
             // The quotient truncates toward zero and the remainder keeps the
             // sign: the 42nds below one step travel on with the error.
             const std::int32_t carried = current[x];
             const std::int32_t steps = carried / 42;
             const std::int32_t remainder = carried - 42 * steps;
-            std::int32_t v = GreyValue(in[2], in[1], in[0]) + steps;
+            std::int32_t v = grey[x] + steps;
             if (v >= 128) {
                 out[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
                 v -= 255;
@@ -87,5 +90,6 @@ bool DibImage::ConvertTo1(std::uint32_t /*mode*/) {
         after_next = emptied;
         std::memset(after_next, 0, w * sizeof(std::int32_t));
     }
+    MoveBlocks(target, *this);
     return true;
 }

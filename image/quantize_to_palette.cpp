@@ -1,7 +1,6 @@
 // The median-cut drivers: a palette of at most 16 or 256 colours built from the
 // image's own pixels, every pixel mapped through the tree of cuts.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -9,6 +8,7 @@
 #include "image/dib_image.h"
 #include "image/median_cut.h"
 #include "image/picture_size.h"
+#include "image/row_unpacker.h"
 
 namespace {
 
@@ -25,21 +25,31 @@ bool QuantizeToPalette(DibImage &image, std::uint32_t mode, std::uint32_t bits) 
     std::int32_t height = 0;
     std::uint32_t rows = 0;
     if (!PictureSize(image, width, height, rows)) return false;
-    GlobalBuffer colours = image.UnpackTo24();
-    if (!colours) return false;
+    RowUnpacker source;
+    if (!source.Prepare(image)) return false;
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[w * 4]);
+    if (!row) return false;
 
-    // Built before the image is rebuilt, so that running out of memory for the
-    // grid, a bucket or a node leaves the image as it was.
+    // The palette, from every pixel at once. Running out of memory for the grid,
+    // a bucket or a node leaves the image as it was.
     std::unique_ptr<MedianCutQuantizer> quantizer(new (std::nothrow) MedianCutQuantizer);
     if (!quantizer) return false;
-    if (!quantizer->Build(colours.get(), width, static_cast<std::int32_t>(rows),
-                          RequestedColours(mode, palette_size))) {
-        return false;
+    {
+        GlobalBuffer colours = image.UnpackTo24();
+        if (!colours) return false;
+        if (!quantizer->Build(colours.get(), width, static_cast<std::int32_t>(rows),
+                              RequestedColours(mode, palette_size))) {
+            return false;
+        }
     }
-    if (!image.Create(width, height, bits)) return false;
 
+    // The new picture is written while the old one is read, so the image stays
+    // as it was until it is complete.
+    DibImage target;
+    if (!target.Create(width, height, bits)) return false;
     // Entries beyond the boxes are black; biClrUsed stays the full count.
-    RgbQuad *palette = WritablePalette(image);
+    RgbQuad *palette = WritablePalette(target);
     for (int k = 0; k < palette_size; ++k) {
         if (k < quantizer->box_count()) {
             const PaletteColour c = quantizer->PaletteEntry(k);
@@ -49,24 +59,26 @@ bool QuantizeToPalette(DibImage &image, std::uint32_t mode, std::uint32_t bits) 
         }
     }
 
-    const std::uint32_t stride = image.RowStride();
-    const std::size_t w = static_cast<std::size_t>(width);
+    const std::uint32_t stride = target.RowStride();
     for (std::uint32_t y = 0; y < rows; ++y) {
-        const std::uint8_t *in = colours.get() + std::size_t{y} * w * 3;
-        std::uint8_t *out = image.pixels + std::size_t{y} * stride;
+        // Blue, green, red, alpha: the lookups read the first three bytes.
+        source.RowTo32(y, row.get());
+        const std::uint8_t *in = row.get();
+        std::uint8_t *out = target.pixels + std::size_t{y} * stride;
         if (bits == 8) {
-            for (std::size_t x = 0; x < w; ++x, in += 3) out[x] = quantizer->LookupFromCell(in);
+            for (std::size_t x = 0; x < w; ++x, in += 4) out[x] = quantizer->LookupFromCell(in);
             continue;
         }
         // Two pixels a byte, the left one high; an odd width leaves the last low nibble 0.
         std::size_t x = 0;
-        for (; x + 1 < w; x += 2, in += 6) {
+        for (; x + 1 < w; x += 2, in += 8) {
             const std::uint8_t left = quantizer->LookupFromCell(in);
-            const std::uint8_t right = quantizer->LookupFromCell(in + 3);
+            const std::uint8_t right = quantizer->LookupFromCell(in + 4);
             *out++ = static_cast<std::uint8_t>((left << 4) | (right & 0x0F));
         }
         if (x < w) *out = static_cast<std::uint8_t>(quantizer->LookupFromCell(in) << 4);
     }
+    MoveBlocks(target, image);
     return true;
 }
 

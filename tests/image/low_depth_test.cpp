@@ -265,6 +265,48 @@ TEST(ConvertTo16, SixteenBitSourceKeepsItsFieldsAndClearsBit15) {
     EXPECT_EQ(WordAt(*image, 0, 2), 0x1234);
 }
 
+// ---- UnpackToGrey8 ---------------------------------------------------------------
+
+TEST(UnpackToGrey8, EverySourceDepthGivesTheSameGreys) {
+    // Red, white, blue and black in each depth; greys 72, 255, 36, 0 (16 bits: 248 per channel).
+    DibImage one;
+    ASSERT_TRUE(one.Create(4, 1, 1));
+    const_cast<RgbQuad *>(one.Palette())[1] = RgbQuad{0, 0, 255, 0};
+    one.pixels[0] = 0xA0;  // 1, 0, 1, 0: red, black, red, black
+    DibImage four;
+    ASSERT_TRUE(four.Create(3, 1, 4));
+    RgbQuad *palette = const_cast<RgbQuad *>(four.Palette());
+    palette[0] = RgbQuad{0, 0, 255, 0};
+    palette[1] = RgbQuad{255, 255, 255, 0};
+    palette[2] = RgbQuad{255, 0, 0, 0};
+    four.pixels[0] = 0x01;
+    four.pixels[1] = 0x20;  // odd width: the low nibble is padding
+    auto sixteen = MakeImage16(2, 1, {0x7C00, 0x7FFF});
+    auto twenty_four = MakeImage24(3, 1, {{0, 0, 255}, {255, 255, 255}, {255, 0, 0}});
+    DibImage thirty_two;
+    ASSERT_TRUE(thirty_two.Create(2, 1, 32));
+    const std::uint8_t stored[8] = {0, 0, 255, 9, 255, 0, 0, 9};
+    std::memcpy(thirty_two.pixels, stored, 8);
+    ASSERT_TRUE(sixteen && twenty_four);
+
+    const struct {
+        const DibImage *image;
+        std::vector<std::uint8_t> greys;
+    } cases[] = {
+        {&one, {72, 0, 72, 0}},
+        {&four, {72, 255, 36}},
+        {sixteen.get(), {GreyValue(248, 0, 0), GreyValue(248, 248, 248)}},
+        {twenty_four.get(), {72, 255, 36}},
+        {&thirty_two, {72, 36}},
+    };
+    for (const auto &c : cases) {
+        GlobalBuffer grey = c.image->UnpackToGrey8();
+        ASSERT_TRUE(grey) << c.image->header->biBitCount << " bits";
+        EXPECT_EQ(std::vector<std::uint8_t>(grey.get(), grey.get() + c.greys.size()), c.greys)
+            << c.image->header->biBitCount << " bits";
+    }
+}
+
 // ---- 32 bits and UnpackTo32 ------------------------------------------------------
 
 TEST(UnpackTo32, FromSixteenBits) {
