@@ -108,25 +108,18 @@ void WriteDigitsBackwards(std::uint64_t value, char *end, int count) {
     if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
+int DigitCount(std::uint64_t value) {
+    int count = 1;
+    for (; value >= 10000; value /= 10000) count += 4;
+    return count + (value >= 1000 ? 3 : value >= 100 ? 2 : value >= 10 ? 1 : 0);
+}
+
+// Counted first, so the digits go straight to `out`: a copy of variable length
+// would cost a library call per number.
 char *WriteUnsigned(std::uint64_t value, char *out) {
-    char text[20];
-    char *const end = text + sizeof text;
-    char *first = end;
-    while (value >= 100) {
-        const unsigned pair = static_cast<unsigned>(value % 100);
-        value /= 100;
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * pair, 2);
-    }
-    if (value >= 10) {
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * value, 2);
-    } else {
-        *--first = static_cast<char>('0' + value);
-    }
-    const std::size_t length = static_cast<std::size_t>(end - first);
-    std::memcpy(out, first, length);
-    return out + length;
+    const int count = DigitCount(value);
+    WriteDigitsBackwards(value, out + count, count);
+    return out + count;
 }
 
 char *WriteZeros(char *out, int count) {
