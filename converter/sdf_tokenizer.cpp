@@ -79,7 +79,7 @@ inline const char *SdfTokenizer::SkipBlankRun(const char *p) {
 // it passes. False at the end of the file (problem() empty) or on a failure.
 // Most of the file is blank space between short tokens, so this loop is where
 // reading spends much of its time: one table look-up per character.
-bool SdfTokenizer::SkipBlank() {
+bool SdfTokenizer::SkipBlankSlow() {
     for (;;) {
         const char *p = cursor_;
         while (p < end_) {
@@ -87,15 +87,24 @@ bool SdfTokenizer::SkipBlank() {
             if (kind == CharClass::kBlank || kind == CharClass::kLineFeed) {
                 p = SkipBlankRun(p);
             } else if (kind == CharClass::kSlash && p + 1 < end_ && p[1] == '*') {
-                // A comment ends on its own line.
-                const char *q = p + 2;
-                while (q + 1 < end_ && *q != '\n' && !(q[0] == '*' && q[1] == '/')) ++q;
-                if (q + 1 >= end_ || *q == '\n') {
+                // A comment ends on its own line. The first "*/" is found with
+                // memchr, then the line is checked to reach it.
+                const char *body = p + 2;
+                const char *close = nullptr;
+                for (const char *star = body; star < end_; ++star) {
+                    star = static_cast<const char *>(std::memchr(star, '*', static_cast<std::size_t>(end_ - star)));
+                    if (star == nullptr) break;
+                    if (star + 1 < end_ && star[1] == '/') {
+                        close = star;
+                        break;
+                    }
+                }
+                if (close == nullptr || std::memchr(body, '\n', static_cast<std::size_t>(close - body)) != nullptr) {
                     cursor_ = p;
                     problem_ = "a comment that does not end on its line";
                     return false;
                 }
-                p = q + 2;
+                p = close + 2;
             } else {
                 cursor_ = p;
                 return true;

@@ -51,7 +51,16 @@ public:
     static std::string Describe(const SdfToken &token);
 
 private:
-    bool SkipBlank();
+    // Numbers on one line stand one blank apart: that case costs no call.
+    bool SkipBlank() {
+        if (end_ - cursor_ >= 2 && *cursor_ == ' ' && static_cast<unsigned char>(cursor_[1]) > ' ' &&
+            cursor_[1] != '/') {
+            ++cursor_;
+            return true;
+        }
+        return SkipBlankSlow();
+    }
+    bool SkipBlankSlow();
     const char *SkipBlankRun(const char *p);
     bool NumberProblem(const char *what);
     const char *LineEnd() const;
