@@ -42,7 +42,8 @@ __attribute__((noinline)) void *operator new(std::size_t size) {
     void *block = std::malloc(size + kHeader);
     if (block == nullptr) throw std::bad_alloc();
     std::memcpy(block, &size, sizeof size);
-    const long long live = g_live_bytes.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+    const long long live =
+        g_live_bytes.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
     long long peak = g_peak_bytes.load();
     while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {
     }
@@ -58,7 +59,9 @@ __attribute__((noinline)) void operator delete(void *pointer) noexcept {
     std::free(block);
 }
 
-void operator delete(void *pointer, std::size_t) noexcept { operator delete(pointer); }
+void operator delete(void *pointer, std::size_t) noexcept {
+    operator delete(pointer);
+}
 
 namespace {
 
@@ -153,8 +156,8 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
     Print(writer, "Model \n{ \n\t\"%s\" /* Name */ \n\t\"%s\" /* Parent Name */ \n", name, "<NULL>");
     Print(writer, "\tMatrix3 \n\t{ \n");
     for (int k = 0; k < 4; ++k)
-        Print(writer, "\t\tPoint3 \n\t\t{ \n\t\t\t%f %f %f \n\t\t} \n", k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0,
-              k == 2 ? 1.0 : 0.0);
+        Print(writer, "\t\tPoint3 \n\t\t{ \n\t\t\t%f %f %f \n\t\t} \n", k == 0 ? 1.0 : 0.0,
+              k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0);
     Print(writer, "\t} /* NodeTransform */ \n\tMeshGroup[1] \n\t{ \n\t\tMesh \n\t\t{ \n");
     const int m = Host().MQDoc_GetMaterialCount(doc);
     Print(writer, "\t\t\tMaterialArray[%d] \n\t\t\t{ \n", m);
@@ -165,7 +168,9 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
         Host().MQMat_GetName(material, name, kHostTextSize);
         Print(writer, "\t\t\t\tMaterial \n\t\t\t\t{ \n\t\t\t\t\t\"%s\" \n", name);
         for (const char *kind : {"Ambient", "Diffuse", "Specular"})
-            Print(writer, "\t\t\t\t\tColor \n\t\t\t\t\t{ \n\t\t\t\t\t\t%f %f %f \n\t\t\t\t\t} /* %s */ \n\t\t\t\t\t%f \n",
+            Print(writer,
+                  "\t\t\t\t\tColor \n\t\t\t\t\t{ \n\t\t\t\t\t\t%f %f %f \n\t\t\t\t\t} /* %s */ "
+                  "\n\t\t\t\t\t%f \n",
                   static_cast<double>(rgb[0]), static_cast<double>(rgb[1]), static_cast<double>(rgb[2]), kind,
                   1.0);
         Print(writer, "\t\t\t\t\t%f /* Power */ \n", static_cast<double>(Host().MQMat_GetSpecular(material)));
@@ -175,7 +180,8 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
         Print(writer, "\t\t\t\t\tColor \n\t\t\t\t\t{ \n\t\t\t\t\t\t%f %f %f \n\t\t\t\t\t} /* Emmisive */ \n",
               static_cast<double>(rgb[0]), static_cast<double>(rgb[1]), static_cast<double>(rgb[2]));
         Host().MQMat_GetTextureName(material, name, kHostTextSize);
-        Print(writer, "\t\t\t\t\tTextureUnits[0] \n\t\t\t\t\t{ \n\t\t\t\t\t}/* End of TexUnits */ \n\t\t\t\t} \n");
+        Print(writer,
+              "\t\t\t\t\tTextureUnits[0] \n\t\t\t\t\t{ \n\t\t\t\t\t}/* End of TexUnits */ \n\t\t\t\t} \n");
     }
     Print(writer, "\t\t\t} \n\t\t\tMeshFormat \n\t\t\t{ \n\t\t\t\t%d /* Num Faces */ \n", t_count);
     Print(writer, "\t\t\t\t%d /* Num Positions */ \n\t\t\t\t%d /* Num Normals */ \n", vertices, 3 * t_count);
@@ -213,7 +219,8 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
     Host().MQObj_GetVertexArray(copy, positions.data());
     Host().MQ_ExportAxis(&axis_record, positions.data(), vertices);
     Print(writer, "\t\t\tPositions[%d] \n\t\t\t{ \n", vertices);
-    for (int v = 0; v < vertices; ++v) NaivePoint3(writer, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+    for (int v = 0; v < vertices; ++v)
+        NaivePoint3(writer, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
     Print(writer, "\t\t\t} /* Positions */ \n");
 
     const CornerNormalSet normals = ComputeCornerNormals(copy);
@@ -270,19 +277,25 @@ void RunWriter(benchmark::State &state,
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_WriteModel(benchmark::State &state) { RunWriter(state, WriteModel); }
-void BM_NaiveSnprintfWriteModel(benchmark::State &state) { RunWriter(state, NaiveWriteModel); }
+void BM_WriteModel(benchmark::State &state) {
+    RunWriter(state, WriteModel);
+}
+void BM_NaiveSnprintfWriteModel(benchmark::State &state) {
+    RunWriter(state, NaiveWriteModel);
+}
 
 // The shared floor of both writers: the same number of bytes, already
 // formatted, through the same text stream (its CR LF translation included).
 void BM_TextStreamOnly(benchmark::State &state) {
     const long long bytes = ModelBytes(WriteModel);
     std::string chunk;
-    while (chunk.size() < 60000) chunk += "\t\t\t\tPoint3 \n\t\t\t\t{ \n\t\t\t\t\t-0.382683 0.000000 -0.923880 \n\t\t\t\t} \n";
+    while (chunk.size() < 60000)
+        chunk += "\t\t\t\tPoint3 \n\t\t\t\t{ \n\t\t\t\t\t-0.382683 0.000000 -0.923880 \n\t\t\t\t} \n";
     for (auto _ : state) {
         TextWriter writer;
         if (!writer.Open("/dev/null")) std::abort();
-        for (long long done = 0; done < bytes; done += static_cast<long long>(chunk.size())) writer.Write(chunk);
+        for (long long done = 0; done < bytes; done += static_cast<long long>(chunk.size()))
+            writer.Write(chunk);
         writer.Close();
     }
     state.SetBytesProcessed(bytes * state.iterations());
@@ -364,7 +377,8 @@ private:
 void PrintRatio(const RatioReporter &reporter, const char *what, const char *fast, const char *slow,
                 const char *target) {
     const double fast_time = reporter.Time(fast), slow_time = reporter.Time(slow);
-    if (fast_time > 0 && slow_time > 0) std::printf("%-52s %6.2fx  (%s)\n", what, slow_time / fast_time, target);
+    if (fast_time > 0 && slow_time > 0)
+        std::printf("%-52s %6.2fx  (%s)\n", what, slow_time / fast_time, target);
 }
 
 // Peak heap of one WriteModel into a real file, over the heap held before it.
@@ -388,12 +402,13 @@ void PrintPeakMemory() {
     std::remove(path);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak heap of one WriteModel: %.1f MB for a %.1f MB file (%lld faces, %d vertices); "
-                "process max RSS %.0f MB\n",
-                static_cast<double>(peak) / 1e6, static_cast<double>(size) / 1e6,
-                static_cast<long long>(scene.doc.objects[0]->faces.size()),
-                static_cast<int>(scene.doc.objects[0]->vertices.size()),
-                static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf(
+        "peak heap of one WriteModel: %.1f MB for a %.1f MB file (%lld faces, %d vertices); "
+        "process max RSS %.0f MB\n",
+        static_cast<double>(peak) / 1e6, static_cast<double>(size) / 1e6,
+        static_cast<long long>(scene.doc.objects[0]->faces.size()),
+        static_cast<int>(scene.doc.objects[0]->vertices.size()),
+        static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 }  // namespace

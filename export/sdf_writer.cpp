@@ -22,7 +22,8 @@ constexpr std::string_view kMatrixHead =
     "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 1.000000 0.000000 \n\t\t} \n"
     "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 1.000000 \n\t\t} \n";
 
-constexpr std::string_view kZeroTranslation = "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 0.000000 \n\t\t} \n";
+constexpr std::string_view kZeroTranslation =
+    "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 0.000000 \n\t\t} \n";
 
 constexpr std::string_view kColorHead = "\t\t\t\t\tColor \n\t\t\t\t\t{ \n";
 
@@ -37,9 +38,15 @@ template <std::size_t N>
 constexpr std::size_t MostChars(const char (&)[N]) {
     return N - 1;
 }
-constexpr std::size_t MostChars(std::string_view text) { return text.size(); }
-constexpr std::size_t MostChars(std::int64_t) { return kIntegerMaxChars; }
-constexpr std::size_t MostChars(Fixed) { return kFixedMaxChars; }
+constexpr std::size_t MostChars(std::string_view text) {
+    return text.size();
+}
+constexpr std::size_t MostChars(std::int64_t) {
+    return kIntegerMaxChars;
+}
+constexpr std::size_t MostChars(Fixed) {
+    return kFixedMaxChars;
+}
 
 template <std::size_t N>
 char *Put(char *out, const char (&text)[N]) {
@@ -50,8 +57,12 @@ char *Put(char *out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
-char *Put(char *out, std::int64_t value) { return FormatInteger(value, out); }
-char *Put(char *out, Fixed value) { return FormatFixed(value.value, out); }
+char *Put(char *out, std::int64_t value) {
+    return FormatInteger(value, out);
+}
+char *Put(char *out, Fixed value) {
+    return FormatFixed(value.value, out);
+}
 
 // Formats one line straight into the writer's buffer: no intermediate string.
 template <typename... Pieces>
@@ -72,7 +83,9 @@ void EmitPoint3(TextWriter &writer, float x, float y, float z) {
 // The triangles of a face: (0, 2, 1) for a triangle, then (0, 3, 2) for a quad.
 constexpr int kTriangleCorners[6] = {0, 2, 1, 0, 3, 2};
 
-std::int64_t TrianglesOf(int point_count) { return point_count == 3 ? 1 : point_count == 4 ? 2 : 0; }
+std::int64_t TrianglesOf(int point_count) {
+    return point_count == 3 ? 1 : point_count == 4 ? 2 : 0;
+}
 
 // Reads a host name into `buffer` (kHostTextSize characters), always terminated.
 std::string_view TerminatedName(char *buffer) {
@@ -85,11 +98,14 @@ std::string_view TerminatedName(char *buffer) {
 void EmitDefaultMaterial(TextWriter &writer) {
     writer.Write("\t\t\t\tMaterial \n\t\t\t\t{ \n\t\t\t\t\t\"Zizaredede\" \n");
     writer.Write(kColorHead);
-    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Ambient */ \n\t\t\t\t\t1.000000 \n");
+    writer.Write(
+        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Ambient */ \n\t\t\t\t\t1.000000 \n");
     writer.Write(kColorHead);
-    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Diffuse */ \n\t\t\t\t\t1.000000 \n");
+    writer.Write(
+        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Diffuse */ \n\t\t\t\t\t1.000000 \n");
     writer.Write(kColorHead);
-    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Specular */ \n\t\t\t\t\t1.000000 \n");
+    writer.Write(
+        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Specular */ \n\t\t\t\t\t1.000000 \n");
     writer.Write("\t\t\t\t\t0.000000 /* Power */ \n");
     writer.Write("\t\t\t\t\t1.000000 /* Opacity */ \n");
     writer.Write("\t\t\t\t\t0.000000 /* Opacity Pct */ \n");
@@ -179,7 +195,8 @@ void WriteSceneHeader(TextWriter &writer) {
         "\t\t\"Thu Jan 11 10:42:35 2001\" \n\t} \n} \n");
     writer.Write("Camera \n{ \n\t\"Default\" /* Name */ \n\t\"<NULL>\" /* Parent Name */ \n");
     writer.Write(kMatrixHead);
-    writer.Write("\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 3000.000000 \n\t\t} \n\t} /* NodeTransform */ \n");
+    writer.Write(
+        "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 3000.000000 \n\t\t} \n\t} /* NodeTransform */ \n");
     writer.Write("\t\"Perspective\" /* Camera Type */ \n");
     writer.Write("\t10.000000 /* Height */ \n");
     writer.Write("\tColor \n\t{ \n\t\t0.000000 0.000000 0.000000 \n\t} /* Clear Color */ \n} \n");
@@ -198,7 +215,6 @@ void WriteSceneHeader(TextWriter &writer) {
     writer.Write("\t} /* NodeTransform */ \n}\n");
 }
 
-
 void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record) {
     // Counts. The host must answer every pass over the faces alike, so that each
     // per-triangle block holds T entries and each per-corner block 3T.
@@ -207,7 +223,8 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     if (face_count < 0) face_count = 0;
     if (vertex_count < 0) vertex_count = 0;
     std::int64_t triangle_count = 0;
-    for (int f = 0; f < face_count; ++f) triangle_count += TrianglesOf(Host().MQObj_GetFacePointCount(copy, f));
+    for (int f = 0; f < face_count; ++f)
+        triangle_count += TrianglesOf(Host().MQObj_GetFacePointCount(copy, f));
 
     // Head of the model.
     char name[kHostTextSize] = {};
@@ -315,8 +332,8 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
         Host().MQObj_GetFaceCoordinateArray(copy, f, uv);
         for (int corner = 0; corner < 3 * TrianglesOf(point_count); ++corner) {
             const int k = kTriangleCorners[corner];
-            Emit(writer, "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t", Fixed{uv[2 * k]}, " ", Fixed{-uv[2 * k + 1]},
-                 " \n\t\t\t\t} \n");
+            Emit(writer, "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t", Fixed{uv[2 * k]}, " ",
+                 Fixed{-uv[2 * k + 1]}, " \n\t\t\t\t} \n");
         }
     }
     writer.Write("\t\t\t} /* TexCoords  */ \n");

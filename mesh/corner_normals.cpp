@@ -37,9 +37,13 @@ Normal3 Normalised(float x, float y, float z) {
     return {x / length, y / length, z / length};
 }
 
-float Dot(const Normal3 &a, const Normal3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot(const Normal3 &a, const Normal3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
-bool IsTriangleOrQuad(int point_count) { return point_count == 3 || point_count == 4; }
+bool IsTriangleOrQuad(int point_count) {
+    return point_count == 3 || point_count == 4;
+}
 
 // True when every one of the face's point indices names a vertex of the object.
 bool PointsInRange(const int *points, int point_count, int vertex_count) {
@@ -65,11 +69,11 @@ bool Agrees(const Normal3 &face_normal, float face_length2, const float *sum, do
 
 // Smooth shading: groups the corners met at each vertex into clusters and
 // fills `corners` from the normalised cluster sums.
-void SmoothCornerNormals(MQObject object, int face_count, int vertex_count, const std::vector<float> &face_normals,
-                         std::vector<float> &corners) {
+void SmoothCornerNormals(MQObject object, int face_count, int vertex_count,
+                         const std::vector<float> &face_normals, std::vector<float> &corners) {
     const float angle = Host().MQObj_GetSmoothAngle(object);
-    const float threshold_float = static_cast<float>(
-        std::cos(static_cast<double>(angle) * static_cast<double>(kRadiansPerDegree)));
+    const float threshold_float =
+        static_cast<float>(std::cos(static_cast<double>(angle) * static_cast<double>(kRadiansPerDegree)));
     const double threshold = threshold_float;
 
     // The pool holds the vertex heads and one record for every corner that could
@@ -197,7 +201,8 @@ std::vector<float> ComputeFaceNormals(MQObject object, int face_count, int verte
         Host().MQObj_GetFacePointArray(object, f, points);
         if (!PointsInRange(points, point_count, vertex_count)) continue;
         for (int k = 0; k < point_count; ++k) Host().MQObj_GetVertex(object, points[k], p[k]);
-        const Normal3 n = point_count == 3 ? TriangleNormal(p[0], p[1], p[2]) : QuadNormal(p[0], p[1], p[2], p[3]);
+        const Normal3 n =
+            point_count == 3 ? TriangleNormal(p[0], p[1], p[2]) : QuadNormal(p[0], p[1], p[2], p[3]);
         float *out = &normals[static_cast<std::size_t>(f) * 3];
         out[0] = n[0];
         out[1] = n[1];

@@ -72,8 +72,8 @@ void Work(std::uint64_t first, std::uint64_t last, std::uint64_t chunk_count, To
         const std::uint64_t done = totals.chunks_done.fetch_add(1) + 1;
         if (done % 256 == 0 || done == chunk_count) {
             const std::lock_guard<std::mutex> lock(totals.print);
-            std::printf("%6.2f%% done, %" PRIu64 " mismatches\n", 100.0 * static_cast<double>(done) / chunk_count,
-                        totals.mismatches.load());
+            std::printf("%6.2f%% done, %" PRIu64 " mismatches\n",
+                        100.0 * static_cast<double>(done) / chunk_count, totals.mismatches.load());
             std::fflush(stdout);
         }
     }
@@ -114,11 +114,13 @@ int main(int argc, char **argv) {
     Totals totals;
     const std::uint64_t chunk_count = (last - first) / kChunk + 1;
     std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(Work, first, last, chunk_count, std::ref(totals));
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back(Work, first, last, chunk_count, std::ref(totals));
     for (std::thread &worker : workers) worker.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::printf("checked %" PRIu64 " values (float bits %08" PRIx64 " to %08" PRIx64 ", each widened and as a "
+    std::printf("checked %" PRIu64 " values (float bits %08" PRIx64 " to %08" PRIx64
+                ", each widened and as a "
                 "shininess product) in %.0f s on %u threads: %" PRIu64 " mismatches\n",
                 totals.checked.load(), first, last, seconds, threads, totals.mismatches.load());
     return totals.mismatches.load() == 0 ? 0 : 1;

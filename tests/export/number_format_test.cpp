@@ -85,7 +85,9 @@ struct IntegerCase {
 
 class FormatIntegerTest : public testing::TestWithParam<IntegerCase> {};
 
-TEST_P(FormatIntegerTest, WritesSignedDecimal) { EXPECT_EQ(Integer(GetParam().value), GetParam().text); }
+TEST_P(FormatIntegerTest, WritesSignedDecimal) {
+    EXPECT_EQ(Integer(GetParam().value), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Edges, FormatIntegerTest,
                          testing::Values(IntegerCase{0, "0"}, IntegerCase{7, "7"}, IntegerCase{-1, "-1"},
@@ -139,8 +141,8 @@ TEST(FormatFixed, AgreesWithTheReferenceOnRandomDoubles) {
     }
     std::uniform_int_distribution<int> exponent(1023 - 24, 1023 + 70);
     for (int i = 0; i < 1000000; ++i) {
-        const std::uint64_t bits = (random() & 0x800fffffffffffffull) |
-                                   (static_cast<std::uint64_t>(exponent(random)) << 52);
+        const std::uint64_t bits =
+            (random() & 0x800fffffffffffffull) | (static_cast<std::uint64_t>(exponent(random)) << 52);
         double value;
         std::memcpy(&value, &bits, sizeof value);
         check.Check(value);

@@ -200,10 +200,14 @@ std::vector<standin::Vec3> TenVertices() {
 const std::string kDefaultMaterial =
     "\t\t\tMaterialArray[1] \n\t\t\t{ \n"
     "\t\t\t\tMaterial \n\t\t\t\t{ \n\t\t\t\t\t\"Zizaredede\" \n" +
-    kColorHead + "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Ambient */ \n\t\t\t\t\t1.000000 \n" +
-    kColorHead + "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Diffuse */ \n\t\t\t\t\t1.000000 \n" +
-    kColorHead + "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Specular */ \n\t\t\t\t\t1.000000 \n" +
-    "\t\t\t\t\t0.000000 /* Power */ \n\t\t\t\t\t1.000000 /* Opacity */ \n\t\t\t\t\t0.000000 /* Opacity Pct */ \n"
+    kColorHead +
+    "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Ambient */ \n\t\t\t\t\t1.000000 \n" +
+    kColorHead +
+    "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Diffuse */ \n\t\t\t\t\t1.000000 \n" +
+    kColorHead +
+    "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Specular */ \n\t\t\t\t\t1.000000 \n" +
+    "\t\t\t\t\t0.000000 /* Power */ \n\t\t\t\t\t1.000000 /* Opacity */ \n\t\t\t\t\t0.000000 /* Opacity Pct "
+    "*/ \n"
     "\t\t\t\t\t0.000000 /* Shinniness Pct */ \n" +
     kColorHead + "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Emmisive */ \n\t\t\t\t} \n" +
     "\t\t\t} \n\t\t\tMeshFormat \n";
@@ -254,12 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "\t\t\t} /* Face Positions */ \n",
                    "\t\t\tFaceMaterials[1] \n\t\t\t{ \n\t\t\t\t0 /* Face Material 0 */ \n"
                    "\t\t\t} /* FaceMaterials */ \n",
-                   "\t\t\tPositions[5] \n", Point3("-5.000000 5.000000 5.000000") +
-                   Point3("-6.000000 6.000000 6.000000") + "\t\t\t} /* Positions */ \n\t\t\tNormals[3] \n\t\t\t{ \n" +
-                   Point3("0.000000 0.000000 1.000000") + Point3("0.000000 0.000000 1.000000") +
-                   Point3("0.000000 0.000000 1.000000") + "\t\t\t} /* Normals  */ \n\t\t\tTexCoords[3] \n\t\t\t{ \n" +
-                   Point2("0.500000 -0.500000") + Point2("0.500000 -0.500000") + Point2("0.500000 -0.500000") +
-                   "\t\t\t} /* TexCoords  */ \n"}},
+                   "\t\t\tPositions[5] \n",
+                   Point3("-5.000000 5.000000 5.000000") + Point3("-6.000000 6.000000 6.000000") +
+                       "\t\t\t} /* Positions */ \n\t\t\tNormals[3] \n\t\t\t{ \n" +
+                       Point3("0.000000 0.000000 1.000000") + Point3("0.000000 0.000000 1.000000") +
+                       Point3("0.000000 0.000000 1.000000") +
+                       "\t\t\t} /* Normals  */ \n\t\t\tTexCoords[3] \n\t\t\t{ \n" +
+                       Point2("0.500000 -0.500000") + Point2("0.500000 -0.500000") +
+                       Point2("0.500000 -0.500000") + "\t\t\t} /* TexCoords  */ \n"}},
         ModelCase{"face_materials_outside_the_list_are_0",
                   [](standin::Document &doc) {
                       doc.AddMaterial("a");
@@ -306,10 +312,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\t\t\tPositions[4] \n\t\t\t{ \n" + Point3("-1.000000 2.000000 3.000000") +
                        Point3("0.000000 0.000000 0.000000") + Point3("-0.000000 1.000000 0.000000") +
                        Point3("0.007813 0.007813 0.000000") + "\t\t\t} /* Positions */ \n",
-                   "\t\t\tTexCoords[3] \n\t\t\t{ \n" + Point2("0.250000 -0.750000") + Point2("0.007813 0.007813") +
-                       Point2("0.250000 0.000000")}},
+                   "\t\t\tTexCoords[3] \n\t\t\t{ \n" + Point2("0.250000 -0.750000") +
+                       Point2("0.007813 0.007813") + Point2("0.250000 0.000000")}},
         ModelCase{"object_without_faces",
-                  [](standin::Document &doc) { Flat(doc, {{1, 2, 3}, {4, 5, 6}}); },
+                  [](standin::Document &doc) {
+                      Flat(doc, {{1, 2, 3}, {4, 5, 6}});
+                  },
                   {"\t\t\t\t0 /* Num Faces */ \n", "\t\t\t\t2 /* Num Positions */ \n",
                    "\t\t\t\t0 /* Num Normals */ \n\t\t\t\t0 /* Num TexCoords */ \n",
                    "\t\t\tFacePositions[0] \n\t\t\t{ \n\t\t\t} /* Face Positions */ \n"
@@ -389,7 +397,8 @@ TEST_F(SdfWriterTest, DocumentWithoutObjectsIsTheSceneHeadByteForByte) {
     const std::string path = dir_.File("empty.sdf");
     ASSERT_EQ(ExportDocument(path.c_str(), &doc), 1);
     const std::string expected =
-        "\nSDFFile \n{ \n\tVersion\n\t{ \n\t\t1 \n\t} \n\tExportTime \n\t{ \n\t\t\"Thu Jan 11 10:42:35 2001\" \n\t} \n} \n"
+        "\nSDFFile \n{ \n\tVersion\n\t{ \n\t\t1 \n\t} \n\tExportTime \n\t{ \n\t\t\"Thu Jan 11 10:42:35 "
+        "2001\" \n\t} \n} \n"
         "Camera \n{ \n\t\"Default\" /* Name */ \n"
         "\t\"<NULL>\" /* Parent Name */ \n" +
         kMatrixHead +

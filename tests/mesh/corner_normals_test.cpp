@@ -63,7 +63,8 @@ TEST_F(CornerNormalsTest, FlatTrianglePointsWhereItsPointsRunClockwise) {
 }
 
 TEST_F(CornerNormalsTest, CollinearTriangleHasTheZeroNormal) {
-    for (const auto &[shading, angle] : std::vector<std::pair<int, float>>{{0, 30}, {1, 90}, {1, 45}, {1, 0}}) {
+    for (const auto &[shading, angle] :
+         std::vector<std::pair<int, float>>{{0, 30}, {1, 90}, {1, 45}, {1, 0}}) {
         SCOPED_TRACE(testing::Message() << "shading " << shading << " angle " << angle);
         standin::Object &object = NewObject(shading, angle);
         object.vertices = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
@@ -96,14 +97,20 @@ TEST_P(QuadNormalTest, SplitsAlongTheDiagonalWhoseHalvesAgreeBest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quads, QuadNormalTest,
-    testing::Values(
-        QuadCase{"planar", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, -1}, 0},
-        // Both agreements are 0; the tie takes t3 + t4, one of them zero.
-        QuadCase{"coincident_points", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, -1}, 0},
-        // p0-p2 halves agree by 0.8165, p1-p3 halves by 0.8000 (which would give -0.2357).
-        QuadCase{"p0_p2_wins", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.5f}}, {-0.2142f, 0.2142f, -0.9530f}, 5e-4f},
-        QuadCase{"p1_p3_wins", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}}, {0.2142f, 0.2142f, -0.9530f}, 5e-4f},
-        QuadCase{"all_one_point", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 0, 0}, 0}),
+    testing::Values(QuadCase{"planar", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, -1}, 0},
+                    // Both agreements are 0; the tie takes t3 + t4, one of them zero.
+                    QuadCase{
+                        "coincident_points", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, -1}, 0},
+                    // p0-p2 halves agree by 0.8165, p1-p3 halves by 0.8000 (which would give -0.2357).
+                    QuadCase{"p0_p2_wins",
+                             {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.5f}},
+                             {-0.2142f, 0.2142f, -0.9530f},
+                             5e-4f},
+                    QuadCase{"p1_p3_wins",
+                             {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}},
+                             {0.2142f, 0.2142f, -0.9530f},
+                             5e-4f},
+                    QuadCase{"all_one_point", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 0, 0}, 0}),
     [](const testing::TestParamInfo<QuadCase> &param) { return std::string(param.param.name); });
 
 // Two triangles meeting at a right angle along the edge of vertices 1 and 2,
