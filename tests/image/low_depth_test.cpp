@@ -452,6 +452,38 @@ TEST_P(EveryTarget, KeepsWidthAndSignedHeight) {
     }
 }
 
+struct TooLargeCase {
+    const char *name;
+    std::uint32_t bits;
+    std::uint32_t mode;
+    std::int32_t width;  // of a 1-bit source 10000 rows high, whose picture at `bits` passes 4 GiB
+};
+
+class TargetTooLarge : public testing::TestWithParam<TooLargeCase> {};
+
+// The new picture cannot be made, and the image is still the one it was. The
+// source's pixel block is far shorter than its header claims: a conversion
+// that read a row before making sure of the new picture would be caught.
+TEST_P(TargetTooLarge, FailsBeforeReadingAndKeepsTheImage) {
+    const TooLargeCase &c = GetParam();
+    DibImage image;
+    Adopt(image, {c.width, 10000, 1, 0});
+    const BitmapInfoHeader *header = image.header;
+    const std::uint8_t *pixels = image.pixels;
+    EXPECT_FALSE(image.ConvertDepth(c.bits, c.mode));
+    EXPECT_EQ(image.header, header);
+    EXPECT_EQ(image.pixels, pixels);
+    EXPECT_EQ(image.header->biBitCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LowDepth, TargetTooLarge,
+    testing::Values(TooLargeCase{"To4Grey", 4, 0, 1000000}, TooLargeCase{"To8Grey", 8, 0, 500000},
+                    TooLargeCase{"To8Dither", 8, MakeDepthMode(DepthMethod::Dither, 0), 500000},
+                    TooLargeCase{"To8MedianCut", 8, MakeDepthMode(DepthMethod::MedianCut, 0), 500000},
+                    TooLargeCase{"To16", 16, 0, 250000}, TooLargeCase{"To32", 32, 0, 150000}),
+    [](const testing::TestParamInfo<TooLargeCase> &param_info) { return param_info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(LowDepth, EveryTarget, testing::ValuesIn(kTargets),
                          [](const testing::TestParamInfo<TargetCase> &param_info) { return param_info.param.name; });
 
