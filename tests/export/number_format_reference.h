@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace reference_format {
 
-// A big natural number in base 10^9, lowest limb first.
+// A big natural number in base 10^9, lowest limb first; room for the 767
+// significant digits of the longest double.
 class BigNatural {
 public:
     explicit BigNatural(std::uint64_t value) {
         do {
-            limbs_.push_back(static_cast<std::uint32_t>(value % kBase));
+            limbs_[used_++] = static_cast<std::uint32_t>(value % kBase);
             value /= kBase;
         } while (value != 0);
     }
@@ -24,29 +24,32 @@ public:
     // factor below 2^31.
     void MultiplyBy(std::uint32_t factor) {
         std::uint64_t carry = 0;
-        for (std::uint32_t &limb : limbs_) {
-            const std::uint64_t t = static_cast<std::uint64_t>(limb) * factor + carry;
-            limb = static_cast<std::uint32_t>(t % kBase);
+        for (int i = 0; i < used_; ++i) {
+            const std::uint64_t t = static_cast<std::uint64_t>(limbs_[i]) * factor + carry;
+            limbs_[i] = static_cast<std::uint32_t>(t % kBase);
             carry = t / kBase;
         }
         while (carry != 0) {
-            limbs_.push_back(static_cast<std::uint32_t>(carry % kBase));
+            limbs_[used_++] = static_cast<std::uint32_t>(carry % kBase);
             carry /= kBase;
         }
     }
 
     std::string Digits() const {
-        std::string text = std::to_string(limbs_.back());
-        for (std::size_t i = limbs_.size() - 1; i-- > 0;) {
-            const std::string limb = std::to_string(limbs_[i]);
-            text += std::string(9 - limb.size(), '0') + limb;
+        std::string text = std::to_string(limbs_[used_ - 1]);
+        for (int i = used_ - 2; i >= 0; --i) {
+            char limb[9];
+            std::uint32_t rest = limbs_[i];
+            for (int d = 8; d >= 0; --d, rest /= 10) limb[d] = static_cast<char>('0' + rest % 10);
+            text.append(limb, 9);
         }
         return text;
     }
 
 private:
     static constexpr std::uint32_t kBase = 1000000000u;
-    std::vector<std::uint32_t> limbs_;
+    std::uint32_t limbs_[90] = {};
+    int used_ = 0;
 };
 
 // Adds one unit in the last place of a string of decimal digits.
