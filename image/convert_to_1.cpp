@@ -60,6 +60,23 @@ bool DibImage::ConvertTo1(std::uint32_t /*mode*/) {
             }
             std::int32_t rest = remainder + 42 * v;
 
+            if (x >= 2 && x + 2 < width && has_after_next) {
+                // Every neighbour is inside: the common case, without the checks.
+                current[x + 1] += 8 * v;
+                current[x + 2] += 4 * v;
+                next[x - 2] += 2 * v;
+                next[x - 1] += 4 * v;
+                next[x] += 8 * v;
+                next[x + 1] += 4 * v;
+                next[x + 2] += 2 * v;
+                after_next[x - 2] += v;
+                after_next[x - 1] += 2 * v;
+                after_next[x] += 4 * v;
+                after_next[x + 1] += 2 * v;
+                after_next[x + 2] += rest - 41 * v;
+                continue;
+            }
+
             // Shares that fall outside the image stay in the rest.
             if (x + 1 < width) {
                 current[x + 1] += 8 * v;

@@ -488,3 +488,66 @@ INSTANTIATE_TEST_SUITE_P(LowDepth, EveryTarget, testing::ValuesIn(kTargets),
                          [](const testing::TestParamInfo<TargetCase> &param_info) { return param_info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Stucki diffusion written plainly from its description, for comparison.
+std::vector<std::uint8_t> ReferenceStucki(const std::vector<std::uint8_t> &grey, int width, int height) {
+    std::vector<std::int32_t> error(static_cast<std::size_t>(width) * (height + 2), 0);
+    std::vector<std::uint8_t> white(grey.size(), 0);
+    const int weights[3][5] = {{0, 0, 0, 8, 4}, {2, 4, 8, 4, 2}, {1, 2, 4, 2, 0}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::int32_t a = error[y * width + x];
+            const std::int32_t q = a / 42;
+            std::int32_t v = grey[y * width + x] + q;
+            if (v >= 128) {
+                white[y * width + x] = 1;
+                v -= 255;
+            }
+            std::int32_t e = a - 42 * q + 42 * v;
+            for (int dy = 0; dy < 3; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    if (dy == 2 && dx == 2) continue;
+                    if (weights[dy][dx + 2] == 0) continue;
+                    const int cx = x + dx;
+                    if (cx < 0 || cx >= width || y + dy >= height) continue;
+                    error[(y + dy) * width + cx] += weights[dy][dx + 2] * v;
+                    e -= weights[dy][dx + 2] * v;
+                }
+            }
+            if (x + 2 < width && y + 2 < height) error[(y + 2) * width + x + 2] += e;
+        }
+    }
+    return white;
+}
+
+class StuckiAgainstReference : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(StuckiAgainstReference, EveryPixelMatches) {
+    const auto [width, height] = GetParam();
+    std::vector<Bgr> colours;
+    std::vector<std::uint8_t> greys;
+    std::uint32_t state = 99u + width;
+    for (int i = 0; i < width * height; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const auto v = static_cast<std::uint8_t>(state >> 24);
+        colours.push_back({v, v, v});
+        greys.push_back(v);
+    }
+    auto image = MakeImage24(width, height, colours);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->ConvertDepth(1, 0));
+    const std::vector<std::uint8_t> expected = ReferenceStucki(greys, width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            EXPECT_EQ((Row(*image, y)[x >> 3] >> (7 - (x & 7))) & 1, expected[y * width + x]) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LowDepth, StuckiAgainstReference,
+                         testing::Values(std::make_pair(1, 7), std::make_pair(2, 3), std::make_pair(5, 1),
+                                         std::make_pair(13, 11), std::make_pair(40, 9)));
+
+}  // namespace
