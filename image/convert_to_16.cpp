@@ -34,10 +34,10 @@ bool DibImage::ConvertTo16(std::uint32_t mode) {
     std::uint32_t green_carry = 0;
     std::uint32_t red_carry = 0;
     for (std::uint32_t y = 0; y < rows; ++y) {
-        source.RowTo32(y, colours.get());
-        const std::uint8_t *in = colours.get();
+        std::size_t step = 4;
+        const std::uint8_t *in = source.ColourRow(y, colours.get(), &step);
         std::uint8_t *out = target.pixels + std::size_t{y} * stride;
-        for (std::size_t x = 0; x < w; ++x, in += 4, out += 2) {
+        for (std::size_t x = 0; x < w; ++x, in += step, out += 2) {
             std::uint32_t blue = in[0];
             std::uint32_t green = in[1];
             std::uint32_t red = in[2];

@@ -85,11 +85,11 @@ bool DibImage::ConvertTo8(std::uint32_t mode) {
     }
     const std::uint32_t stride = target.RowStride();
     for (std::uint32_t y = 0; y < rows; ++y) {
-        source.RowTo32(y, colours.get());
-        const std::uint8_t *in = colours.get();
+        std::size_t step = 4;
+        const std::uint8_t *in = source.ColourRow(y, colours.get(), &step);
         std::uint8_t *out = target.pixels + std::size_t{y} * stride;
         const std::uint8_t *thresholds = kBayer51[y & 7];
-        for (std::size_t x = 0; x < w; ++x, in += 4) {
+        for (std::size_t x = 0; x < w; ++x, in += step) {
             // A channel moves up a level where its remainder exceeds the threshold.
             const std::uint8_t t = thresholds[x & 7];
             const int blue = kCubeLevel[in[0]] + (kCubeRemainder[in[0]] > t);
