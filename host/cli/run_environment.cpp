@@ -6,6 +6,8 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+
+// psapi.h uses the types that windows.h declares.
 #include <psapi.h>
 #else
 #include <sys/resource.h>
