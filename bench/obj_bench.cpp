@@ -30,7 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 // A rolling grid of (n - 1)^2 quads written as two triangles each, in four
 // objects, smooth, with per-corner v/vt/vn as exporters write them, and one
@@ -40,7 +42,8 @@ public:
     explicit SceneFile(int n) {
         const char *keep = std::getenv("OVX_BENCH_KEEP");
         keep_ = keep != nullptr && *keep != '\0';
-        dir_ = keep_ ? fs::path(keep) : fs::temp_directory_path() / ("ovx-obj-bench-" + std::to_string(getpid()));
+        dir_ = keep_ ? fs::path(keep)
+                     : fs::temp_directory_path() / ("ovx-obj-bench-" + std::to_string(getpid()));
         fs::create_directories(dir_);
         obj_ = (dir_ / "big.obj").string();
         WriteTexture();
@@ -103,8 +106,8 @@ private:
             for (int y = first; y < last; ++y) {
                 for (int x = 0; x + 1 < n; ++x) {
                     const int a = y * n + x + 1, b = a + 1, c = a + n + 1, d = a + n;
-                    std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\nf %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b,
-                                 b, c, c, c, a, a, a, c, c, c, d, d, d);
+                    std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\nf %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a,
+                                 b, b, b, c, c, c, a, a, a, c, c, c, d, d, d);
                 }
             }
         }
@@ -174,7 +177,8 @@ BENCHMARK(BM_ObjLoadBesideRead)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // conversion. Run last: the peak memory it reports covers the whole process.
 void BM_WholeExportStages(benchmark::State &state) {
     const SceneFile &scene = Scene();
-    if (BindHostFunctions(standin::HostModulePath().c_str()) != 1) state.SkipWithError("cannot bind the host");
+    if (BindHostFunctions(standin::HostModulePath().c_str()) != 1)
+        state.SkipWithError("cannot bind the host");
     const fs::path previous = fs::current_path();
     const fs::path out = scene.dir() / "out";
     fs::create_directories(out);
@@ -185,7 +189,8 @@ void BM_WholeExportStages(benchmark::State &state) {
         const Clock::time_point start = Clock::now();
         standin::Document doc;
         standin::ObjReadReport report;
-        if (!standin::ReadObjFile(scene.obj(), {}, doc, report)) state.SkipWithError(report.messages.error.c_str());
+        if (!standin::ReadObjFile(scene.obj(), {}, doc, report))
+            state.SkipWithError(report.messages.error.c_str());
         const Clock::time_point loaded = Clock::now();
         if (!ConvertTextures(&doc)) state.SkipWithError("texture pass failed");
         const Clock::time_point textured = Clock::now();

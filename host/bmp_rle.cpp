@@ -11,7 +11,9 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoOffset = kFileHeaderSize;
 
-std::uint16_t ReadU16(const std::uint8_t *at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
+std::uint16_t ReadU16(const std::uint8_t *at) {
+    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+}
 std::uint32_t ReadU32(const std::uint8_t *at) {
     return at[0] | static_cast<std::uint32_t>(at[1]) << 8 | static_cast<std::uint32_t>(at[2]) << 16 |
            static_cast<std::uint32_t>(at[3]) << 24;
@@ -61,7 +63,8 @@ void Decode(const std::uint8_t *at, const std::uint8_t *end, bool four_bits, Row
         if (count > 0) {
             // An encoded run: one index, or two alternating ones in 4 bits.
             for (unsigned i = 0; i < count; ++i) {
-                out.Put(four_bits ? static_cast<std::uint8_t>((i & 1) == 0 ? value >> 4 : value & 0x0F) : value);
+                out.Put(four_bits ? static_cast<std::uint8_t>((i & 1) == 0 ? value >> 4 : value & 0x0F)
+                                  : value);
             }
             continue;
         }
@@ -79,8 +82,9 @@ void Decode(const std::uint8_t *at, const std::uint8_t *end, bool four_bits, Row
             const std::size_t padded = bytes + (bytes & 1);
             if (static_cast<std::size_t>(end - at) < bytes) return;
             for (unsigned i = 0; i < value; ++i) {
-                out.Put(four_bits ? static_cast<std::uint8_t>((i & 1) == 0 ? at[i / 2] >> 4 : at[i / 2] & 0x0F)
-                                  : at[i]);
+                out.Put(four_bits
+                            ? static_cast<std::uint8_t>((i & 1) == 0 ? at[i / 2] >> 4 : at[i / 2] & 0x0F)
+                            : at[i]);
             }
             at += std::min<std::size_t>(padded, static_cast<std::size_t>(end - at));
         }
@@ -99,7 +103,8 @@ bool ReadRunLengthBmpImage(const std::uint8_t *data, std::size_t size, void **he
     if (!IsRunLengthBmpFile(data, size) || header == nullptr || pixels == nullptr) return false;
     const std::uint8_t *info = data + kInfoOffset;
     const std::uint32_t info_size = ReadU32(info);
-    if (info_size != 40 && info_size != 52 && info_size != 56 && info_size != 108 && info_size != 124) return false;
+    if (info_size != 40 && info_size != 52 && info_size != 56 && info_size != 108 && info_size != 124)
+        return false;
     if (size - kInfoOffset < info_size) return false;
     const auto width = static_cast<std::int32_t>(ReadU32(info + 4));
     const auto height = static_cast<std::int32_t>(ReadU32(info + 8));

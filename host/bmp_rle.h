@@ -21,6 +21,7 @@ STANDIN_API bool IsRunLengthBmpFile(const std::uint8_t *data, std::size_t size);
 // leaves the rest of the picture at index 0. Both blocks are fixed local
 // memory that the receiver frees with LocalFree. False, with nothing allocated,
 // for a header that lies about sizes, palette or offsets, or exhausted memory.
-STANDIN_API bool ReadRunLengthBmpImage(const std::uint8_t *data, std::size_t size, void **header, void **pixels);
+STANDIN_API bool ReadRunLengthBmpImage(const std::uint8_t *data, std::size_t size, void **header,
+                                       void **pixels);
 
 }  // namespace standin

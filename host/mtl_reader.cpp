@@ -12,10 +12,9 @@ namespace {
 // Statements that describe what the document cannot hold (ambient and
 // emissive colours, refraction, other maps): accepted without a word.
 bool IsQuietlyIgnored(std::string_view keyword) {
-    static constexpr std::string_view kIgnored[] = {"Ka",     "Ke",      "Ni",     "illum",    "Tf",
-                                                     "map_Ka", "map_Ks",  "map_Ns", "map_d",    "map_Bump",
-                                                     "map_bump", "bump",  "disp",   "decal",    "refl",
-                                                     "sharpness", "map_Ke"};
+    static constexpr std::string_view kIgnored[] = {
+        "Ka",       "Ke",       "Ni",   "illum", "Tf",    "map_Ka", "map_Ks",    "map_Ns", "map_d",
+        "map_Bump", "map_bump", "bump", "disp",  "decal", "refl",   "sharpness", "map_Ke"};
     for (std::string_view known : kIgnored) {
         if (keyword == known) return true;
     }
@@ -98,7 +97,8 @@ bool ReadMtlText(std::string_view text, const std::string &path, const std::stri
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++line_number;
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
 
         LineScanner scan(line);
         const std::string_view keyword = scan.NextToken();
@@ -126,8 +126,9 @@ bool ReadMtlText(std::string_view text, const std::string &path, const std::stri
             std::string_view bad;
             if (!ReadColor(scan, rgb, bad)) {
                 return messages.Fail(path, line_number,
-                                     bad.empty() ? std::string(keyword) + " needs one or three numbers"
-                                                 : "bad number " + Quoted(bad) + " in " + std::string(keyword));
+                                     bad.empty()
+                                         ? std::string(keyword) + " needs one or three numbers"
+                                         : "bad number " + Quoted(bad) + " in " + std::string(keyword));
             }
             if (keyword == "Kd") {
                 current->color = rgb;
@@ -143,10 +144,12 @@ bool ReadMtlText(std::string_view text, const std::string &path, const std::stri
             float value = 0;
             if (!ParseFloat(token, value)) {
                 return messages.Fail(path, line_number,
-                                     token.empty() ? std::string(keyword) + " needs a number"
-                                                   : "bad number " + Quoted(token) + " in " + std::string(keyword));
+                                     token.empty()
+                                         ? std::string(keyword) + " needs a number"
+                                         : "bad number " + Quoted(token) + " in " + std::string(keyword));
             }
-            if (!scan.AtEnd()) return messages.Fail(path, line_number, std::string(keyword) + " takes one number");
+            if (!scan.AtEnd())
+                return messages.Fail(path, line_number, std::string(keyword) + " takes one number");
             if (keyword == "Ns") current->power = value;
             if (keyword == "d") current->alpha = value;
             if (keyword == "Tr") current->alpha = 1.0f - value;

@@ -28,8 +28,9 @@ STANDIN_API bool ReadMtlFile(const std::string &path, const std::string &texture
                              MaterialIndex &materials, SceneMessages &messages);
 
 // The same on text already in memory; `path` only names it in messages.
-STANDIN_API bool ReadMtlText(std::string_view text, const std::string &path, const std::string &texture_folder,
-                             Document &doc, MaterialIndex &materials, SceneMessages &messages);
+STANDIN_API bool ReadMtlText(std::string_view text, const std::string &path,
+                             const std::string &texture_folder, Document &doc, MaterialIndex &materials,
+                             SceneMessages &messages);
 
 // The material called `name`, added with default values when the document has none yet.
 STANDIN_API int FindOrAddMaterial(const std::string &name, Document &doc, MaterialIndex &materials);

@@ -101,7 +101,8 @@ bool ObjParser::Parse(std::string_view text) {
     std::size_t pos = 0, next_progress = kProgressStep;
     while (pos < text.size()) {
         const void *newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        const std::size_t end = newline != nullptr ? static_cast<const char *>(newline) - text.data() : text.size();
+        const std::size_t end =
+            newline != nullptr ? static_cast<const char *>(newline) - text.data() : text.size();
         ++line_;
         if (!ParseLine(text.substr(pos, end - pos))) return false;
         pos = end + 1;
@@ -139,11 +140,13 @@ bool ObjParser::ParseLine(std::string_view line) {
     }
     if (keyword == "s") return ReadSmoothing(scan);
     if (keyword == "mtllib") return ReadLibraries(scan);
-    if (!IsPrintableKeyword(keyword)) return Fail("unreadable statement " + Quoted(keyword) + "; is this an OBJ file?");
+    if (!IsPrintableKeyword(keyword))
+        return Fail("unreadable statement " + Quoted(keyword) + "; is this an OBJ file?");
     const bool drawing = keyword == "l" || keyword == "p";
-    report_.messages.WarnOnce("obj:" + std::string(keyword), path_, line_,
-                              drawing ? "statement " + Quoted(keyword) + " (lines and points) is not imported"
-                                      : "statement " + Quoted(keyword) + " is not imported (skipped here and later)");
+    report_.messages.WarnOnce(
+        "obj:" + std::string(keyword), path_, line_,
+        drawing ? "statement " + Quoted(keyword) + " (lines and points) is not imported"
+                : "statement " + Quoted(keyword) + " is not imported (skipped here and later)");
     return true;
 }
 
@@ -174,7 +177,8 @@ bool ObjParser::ReadUv(LineScanner &scan) {
     float values[3] = {0, 0, 0};
     int count = 0;
     for (std::string_view token = scan.NextToken(); !token.empty(); token = scan.NextToken()) {
-        if (count == 3 || !ParseFloat(token, values[count])) return Fail("bad number " + Quoted(token) + " in vt");
+        if (count == 3 || !ParseFloat(token, values[count]))
+            return Fail("bad number " + Quoted(token) + " in vt");
         ++count;
     }
     if (count == 0) return Fail("vt needs a number");
@@ -199,8 +203,8 @@ bool ObjParser::ReadNormal(LineScanner &scan) {
 }
 
 bool ObjParser::Resolve(int written, std::size_t count, const char *what, int &index) {
-    const long long resolved = written > 0 ? static_cast<long long>(written) - 1
-                                           : static_cast<long long>(count) + written;
+    const long long resolved =
+        written > 0 ? static_cast<long long>(written) - 1 : static_cast<long long>(count) + written;
     if (written != 0 && resolved >= 0 && resolved < static_cast<long long>(count)) [[likely]] {
         index = static_cast<int>(resolved);
         return true;
@@ -337,7 +341,8 @@ bool ObjParser::ReadSmoothing(LineScanner &scan) {
     } else if (ParseInt(token, group) && group >= 0) {
         smooth_ = group != 0;
     } else {
-        return Fail(token.empty() ? "s needs a group number, on or off" : "bad smoothing group " + Quoted(token));
+        return Fail(token.empty() ? "s needs a group number, on or off"
+                                  : "bad smoothing group " + Quoted(token));
     }
     return true;
 }
@@ -369,11 +374,13 @@ bool ObjParser::ReadLibraries(LineScanner &scan) {
         FileBytes text;
         std::string problem;
         if (!ReadWholeFile(library, text, problem)) {
-            report_.messages.WarnOnce("mtllib:" + name, path_, line_,
-                                      "material library " + library + ": " + problem + "; its materials stay white");
+            report_.messages.WarnOnce(
+                "mtllib:" + name, path_, line_,
+                "material library " + library + ": " + problem + "; its materials stay white");
             continue;
         }
-        if (!ReadMtlText(text.view(), library, texture_folder, doc_, materials_, report_.messages)) return false;
+        if (!ReadMtlText(text.view(), library, texture_folder, doc_, materials_, report_.messages))
+            return false;
         report_.libraries.push_back(library);
     }
     return true;
@@ -394,7 +401,8 @@ void ObjParser::Finish() {
 
 }  // namespace
 
-bool ReadObjFile(const std::string &path, const ObjReadOptions &options, Document &doc, ObjReadReport &report) {
+bool ReadObjFile(const std::string &path, const ObjReadOptions &options, Document &doc,
+                 ObjReadReport &report) {
     FileBytes text;
     std::string problem;
     if (!ReadWholeFile(path, text, problem)) return report.messages.Fail(path, 0, problem);

@@ -18,7 +18,8 @@ struct STANDIN_API SceneMessages {
     std::string error;
 
     // Adds "file:line: text" unless a warning of this `kind` was given already.
-    void WarnOnce(const std::string &kind, const std::string &file, std::size_t line, const std::string &text);
+    void WarnOnce(const std::string &kind, const std::string &file, std::size_t line,
+                  const std::string &text);
     // Sets the error (the first one wins) and returns false, so readers can `return Fail(...)`.
     bool Fail(const std::string &file, std::size_t line, const std::string &text);
 

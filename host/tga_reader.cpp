@@ -20,19 +20,33 @@ struct TgaHeader {
     std::uint8_t pixel_bits, descriptor;
 };
 
-std::uint16_t ReadU16(const std::uint8_t *at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
-
-TgaHeader ParseHeader(const std::uint8_t *data) {
-    return {data[0], data[1], data[2], ReadU16(data + 3), ReadU16(data + 5), data[7], ReadU16(data + 12),
-            ReadU16(data + 14), data[16], data[17]};
+std::uint16_t ReadU16(const std::uint8_t *at) {
+    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
 }
 
-int BaseType(const TgaHeader &header) { return header.image_type & 7; }
-bool IsRunLength(const TgaHeader &header) { return (header.image_type & 8) != 0; }
+TgaHeader ParseHeader(const std::uint8_t *data) {
+    return {data[0],
+            data[1],
+            data[2],
+            ReadU16(data + 3),
+            ReadU16(data + 5),
+            data[7],
+            ReadU16(data + 12),
+            ReadU16(data + 14),
+            data[16],
+            data[17]};
+}
+
+int BaseType(const TgaHeader &header) {
+    return header.image_type & 7;
+}
+bool IsRunLength(const TgaHeader &header) {
+    return (header.image_type & 8) != 0;
+}
 
 bool IsSupported(const TgaHeader &header) {
-    if (header.image_type != 1 && header.image_type != 2 && header.image_type != 3 && header.image_type != 9 &&
-        header.image_type != 10 && header.image_type != 11) {
+    if (header.image_type != 1 && header.image_type != 2 && header.image_type != 3 &&
+        header.image_type != 9 && header.image_type != 10 && header.image_type != 11) {
         return false;
     }
     if (header.map_type > 1 || header.width == 0 || header.height == 0) return false;
@@ -42,8 +56,8 @@ bool IsSupported(const TgaHeader &header) {
         case 1:
             return header.map_type == 1 && header.pixel_bits == 8 && header.map_length > 0 &&
                    std::size_t{header.map_first} + header.map_length <= 256 &&
-                   (header.map_entry_bits == 15 || header.map_entry_bits == 16 || header.map_entry_bits == 24 ||
-                    header.map_entry_bits == 32);
+                   (header.map_entry_bits == 15 || header.map_entry_bits == 16 ||
+                    header.map_entry_bits == 24 || header.map_entry_bits == 32);
         case 2:
             return header.pixel_bits == 15 || header.pixel_bits == 16 || header.pixel_bits == 24 ||
                    header.pixel_bits == 32;
@@ -114,7 +128,8 @@ bool ReadTgaImage(const std::uint8_t *data, std::size_t size, void **header, voi
         return false;
     }
     std::size_t picture_bytes = 0;
-    if (!CheckedMultiply(std::size_t{tga.width} * pixel_bytes, std::size_t{tga.height}, picture_bytes)) return false;
+    if (!CheckedMultiply(std::size_t{tga.width} * pixel_bytes, std::size_t{tga.height}, picture_bytes))
+        return false;
 
     // The packed picture, from the file or from its packets.
     std::vector<std::uint8_t> unpacked;
@@ -133,7 +148,8 @@ bool ReadTgaImage(const std::uint8_t *data, std::size_t size, void **header, voi
         std::memcpy(row, picture + r * row_bytes, row_bytes);
         if (right_to_left) {
             for (std::size_t left = 0, right = tga.width - 1u; left < right; ++left, --right) {
-                std::swap_ranges(row + left * pixel_bytes, row + (left + 1) * pixel_bytes, row + right * pixel_bytes);
+                std::swap_ranges(row + left * pixel_bytes, row + (left + 1) * pixel_bytes,
+                                 row + right * pixel_bytes);
             }
         }
     }

@@ -33,7 +33,8 @@ bool ParseAxes(std::string_view text, int (&axis)[3]) {
 
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string> &arguments, ExportCommand &command, std::string &problem) {
+bool ParseCommandLine(const std::vector<std::string> &arguments, ExportCommand &command,
+                      std::string &problem) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         // Options with a value take it from the next argument or after '='.

@@ -24,7 +24,8 @@ struct ExportCommand {
 
 // Reads `arguments` (without the program's name). False with `problem` set
 // when an option is unknown, lacks its value or has a bad one.
-bool ParseCommandLine(const std::vector<std::string> &arguments, ExportCommand &command, std::string &problem);
+bool ParseCommandLine(const std::vector<std::string> &arguments, ExportCommand &command,
+                      std::string &problem);
 
 // The usage text that --help prints.
 const char *UsageText();

@@ -61,7 +61,9 @@ PluginIdentity ExporterModule::Identify() const {
     return identity;
 }
 
-bool ExporterModule::Init(const std::string &host_path) const { return init_(host_path.c_str()) != 0; }
+bool ExporterModule::Init(const std::string &host_path) const {
+    return init_(host_path.c_str()) != 0;
+}
 
 int ExporterModule::Export(int index, const char *path, MQDocument doc) const {
     return export_file_(index, path, doc);

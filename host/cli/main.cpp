@@ -13,8 +13,8 @@
 #include "export/change_extension.h"
 #include "host/cli/command_line.h"
 #include "host/cli/exporter_module.h"
-#include "host/cli/texture_check.h"
 #include "host/cli/run_environment.h"
+#include "host/cli/texture_check.h"
 #include "host/document.h"
 #include "host/host_session.h"
 #include "host/obj_reader.h"
@@ -26,7 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
 
 int Fail(const std::string &message) {
     std::fprintf(stderr, "ovx-export: error: %s\n", message.c_str());
@@ -35,7 +37,8 @@ int Fail(const std::string &message) {
 
 std::string Grouped(unsigned long long value) {
     std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
     return digits;
 }
 
@@ -109,9 +112,9 @@ int Run(const cli::ExportCommand &command) {
     const bool terminal = cli::StandardErrorIsTerminal() && !command.quiet;
 
     // The plug-in and its identity, before anything is read.
-    const std::string plugin_path =
-        command.plugin.empty() ? (cli::ExecutableFolder() / cli::kPluginFileName).string()
-                               : Absolute(command.plugin).string();
+    const std::string plugin_path = command.plugin.empty()
+                                        ? (cli::ExecutableFolder() / cli::kPluginFileName).string()
+                                        : Absolute(command.plugin).string();
     cli::ExporterModule plugin;
     std::string problem;
     if (!plugin.Load(plugin_path, problem)) return Fail(problem);
@@ -120,16 +123,18 @@ int Run(const cli::ExportCommand &command) {
         PrintIdentity(identity, plugin_path);
         return 0;
     }
-    if (identity.type != 2) return Fail(plugin_path + " is not an export plug-in (type " + std::to_string(identity.type) + ")");
+    if (identity.type != 2)
+        return Fail(plugin_path + " is not an export plug-in (type " + std::to_string(identity.type) + ")");
 
     const fs::path scene = Absolute(command.scene);
-    fs::path output = command.output.empty() ? fs::path(scene).replace_extension(".ovx") : Absolute(command.output);
+    fs::path output =
+        command.output.empty() ? fs::path(scene).replace_extension(".ovx") : Absolute(command.output);
     const int file_type = cli::FindFileType(identity, output.string());
     if (file_type < 0) {
         std::string offered;
         for (const std::string &extension : identity.file_extensions) offered += " ." + extension;
-        return Fail("the plug-in writes no '" + output.extension().string() + "' files (it offers:" + offered +
-                    ")");
+        return Fail("the plug-in writes no '" + output.extension().string() +
+                    "' files (it offers:" + offered + ")");
     }
     const std::string host_path = standin::HostModulePath();
     if (!plugin.Init(host_path)) return Fail("the plug-in could not bind the host functions of " + host_path);
@@ -146,7 +151,9 @@ int Run(const cli::ExportCommand &command) {
         const std::string shown = scene.filename().string();
         read_options.progress = [shown](std::size_t done, std::size_t total) {
             std::fprintf(stderr, "\rreading %s: %3d%%", shown.c_str(),
-                         total == 0 ? 100 : static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)));
+                         total == 0 ? 100
+                                    : static_cast<int>(100.0 * static_cast<double>(done) /
+                                                       static_cast<double>(total)));
             if (done == total) std::fprintf(stderr, "\r\033[K");
             std::fflush(stderr);
         };
@@ -193,9 +200,12 @@ int Run(const cli::ExportCommand &command) {
                         " with its converted copy; export into another folder (-o)");
         }
         if (!command.quiet && (tga.is_absolute() || tga.lexically_normal().string().rfind("..", 0) == 0)) {
-            std::fprintf(stderr, "ovx-export: warning: the texture %s of material \"%s\" is written outside the output "
-                                 "folder, at %s\n",
-                         texture.name.c_str(), texture.material.c_str(), (folder / tga).lexically_normal().string().c_str());
+            std::fprintf(
+                stderr,
+                "ovx-export: warning: the texture %s of material \"%s\" is written outside the output "
+                "folder, at %s\n",
+                texture.name.c_str(), texture.material.c_str(),
+                (folder / tga).lexically_normal().string().c_str());
         }
         if (!seen_textures.insert(tga.string()).second) continue;
         const fs::path parent = tga.parent_path();
@@ -209,7 +219,9 @@ int Run(const cli::ExportCommand &command) {
         Remove(files.kept_sdf);
         std::ofstream(files.sdf, std::ios::binary | std::ios::trunc).close();
         fs::create_hard_link(files.sdf, files.kept_sdf, error);
-        if (error) return Fail("--keep-sdf: cannot make a second name for " + files.sdf.string() + ": " + error.message());
+        if (error)
+            return Fail("--keep-sdf: cannot make a second name for " + files.sdf.string() + ": " +
+                        error.message());
     }
 
     // The export, with the dialog's settings from the command line.
@@ -232,23 +244,27 @@ int Run(const cli::ExportCommand &command) {
     // The summary.
     const SceneCounts counts = CountScene(doc);
     if (!command.quiet) {
-        std::printf("scene      %s: %zu objects (%zu smooth), %s faces, %zu materials\n", command.scene.c_str(),
-                    counts.objects, counts.smooth, Grouped(counts.faces).c_str(), counts.materials);
+        std::printf("scene      %s: %zu objects (%zu smooth), %s faces, %zu materials\n",
+                    command.scene.c_str(), counts.objects, counts.smooth, Grouped(counts.faces).c_str(),
+                    counts.materials);
         if (report.triangulated_faces > 0) {
             std::printf("           %s faces of more than four points split into triangles\n",
                         Grouped(report.triangulated_faces).c_str());
         }
         for (std::size_t i = 0; i < report.large_faces.size() && i < doc.objects.size(); ++i) {
             if (report.large_faces[i] == 0) continue;
-            std::printf("left out   %s faces of more than four points in object \"%s\" (--triangulate splits them)\n",
-                        Grouped(report.large_faces[i]).c_str(), doc.objects[i]->name.c_str());
+            std::printf(
+                "left out   %s faces of more than four points in object \"%s\" (--triangulate splits them)\n",
+                Grouped(report.large_faces[i]).c_str(), doc.objects[i]->name.c_str());
         }
         std::printf("triangles  %s\n", Grouped(counts.triangles).c_str());
         std::string written;
         std::size_t written_count = 0;
         std::set<std::string> listed;
         for (const cli::TextureEntry &texture : textures) {
-            if (texture.status != cli::TextureEntry::Status::Usable || !listed.insert(texture.tga_name).second) continue;
+            if (texture.status != cli::TextureEntry::Status::Usable ||
+                !listed.insert(texture.tga_name).second)
+                continue;
             if (!Exists(folder / texture.tga_name)) continue;
             written += (written_count++ == 0 ? "" : ", ") + texture.tga_name;
         }
@@ -256,7 +272,8 @@ int Run(const cli::ExportCommand &command) {
                     written_count > 0 ? ": " : "", written.c_str());
         for (const cli::TextureEntry &texture : textures) {
             if (texture.status == cli::TextureEntry::Status::Missing) {
-                std::printf("not found  %s (material \"%s\")\n", texture.name.c_str(), texture.material.c_str());
+                std::printf("not found  %s (material \"%s\")\n", texture.name.c_str(),
+                            texture.material.c_str());
             } else if (texture.status == cli::TextureEntry::Status::Unreadable) {
                 std::printf("skipped    %s (material \"%s\"): %s is not an image this host can read\n",
                             texture.name.c_str(), texture.material.c_str(), texture.found.c_str());
@@ -271,7 +288,8 @@ int Run(const cli::ExportCommand &command) {
     if (command.timings) {
         const double total = Seconds(export_done - start);
         auto line = [total](const char *stage, double seconds) {
-            std::printf("timing     %-34s %8.3f s %5.1f%%\n", stage, seconds, total > 0 ? 100.0 * seconds / total : 0.0);
+            std::printf("timing     %-34s %8.3f s %5.1f%%\n", stage, seconds,
+                        total > 0 ? 100.0 * seconds / total : 0.0);
         };
         line("plug-in load and scene read", Seconds(read_done - start));
         line("texture check", Seconds(check_done - read_done));

@@ -1,14 +1,13 @@
 // Texture files through the host's image loader (MQ_LoadImage): every format
 // and depth it reads, and files that lie about themselves.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
-
 #include <string>
 #include <vector>
 
@@ -41,7 +40,9 @@ struct Loaded {
     std::vector<RgbQuad> palette;
     std::vector<std::uint8_t> pixels;
 
-    std::uint32_t Stride() const { return (info.biBitCount * static_cast<std::uint32_t>(info.biWidth) + 31) / 32 * 4; }
+    std::uint32_t Stride() const {
+        return (info.biBitCount * static_cast<std::uint32_t>(info.biWidth) + 31) / 32 * 4;
+    }
     // The pixel at column x of picture row y counted from the top.
     Bgr At(int x, int y) const {
         const int rows = info.biHeight < 0 ? -info.biHeight : info.biHeight;
@@ -49,15 +50,23 @@ struct Loaded {
         const std::uint8_t *row = pixels.data() + static_cast<std::size_t>(stored) * Stride();
         int index = -1;
         switch (info.biBitCount) {
-            case 1: index = row[x / 8] >> (7 - x % 8) & 1; break;
-            case 4: index = x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15; break;
-            case 8: index = row[x]; break;
+            case 1:
+                index = row[x / 8] >> (7 - x % 8) & 1;
+                break;
+            case 4:
+                index = x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15;
+                break;
+            case 8:
+                index = row[x];
+                break;
             case 16: {
                 const int v = row[2 * x] | row[2 * x + 1] << 8;
                 return {(v & 31) << 3, (v >> 5 & 31) << 3, (v >> 10 & 31) << 3};
             }
-            case 24: return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-            case 32: return {row[4 * x], row[4 * x + 1], row[4 * x + 2]};
+            case 24:
+                return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+            case 32:
+                return {row[4 * x], row[4 * x + 1], row[4 * x + 2]};
         }
         const RgbQuad &q = palette.at(static_cast<std::size_t>(index));
         return {q.rgbBlue, q.rgbGreen, q.rgbRed};
@@ -80,7 +89,8 @@ protected:
         }
         std::memcpy(&out.info, header, sizeof out.info);
         const std::uint32_t entries = PaletteEntryCount(out.info.biBitCount, out.info.biClrUsed);
-        const auto *palette = reinterpret_cast<const RgbQuad *>(static_cast<const std::uint8_t *>(header) + out.info.biSize);
+        const auto *palette =
+            reinterpret_cast<const RgbQuad *>(static_cast<const std::uint8_t *>(header) + out.info.biSize);
         out.palette.assign(palette, palette + entries);
         const int rows = out.info.biHeight < 0 ? -out.info.biHeight : out.info.biHeight;
         const auto *bytes_in = static_cast<const std::uint8_t *>(pixels);
@@ -95,8 +105,8 @@ protected:
 
 // --- run-length BMP ----------------------------------------------------------
 
-std::string RunLengthBmp(std::uint16_t bits, std::int32_t width, std::int32_t height, std::vector<std::uint8_t> data,
-                         std::uint32_t clr_used = 0) {
+std::string RunLengthBmp(std::uint16_t bits, std::int32_t width, std::int32_t height,
+                         std::vector<std::uint8_t> data, std::uint32_t clr_used = 0) {
     BmpSpec spec;
     spec.width = width;
     spec.height = height;
@@ -112,7 +122,9 @@ std::string RunLengthBmp(std::uint16_t bits, std::int32_t width, std::int32_t he
     return BuildBmp(spec);
 }
 
-Bgr Entry(int i) { return {i, 2 * i, 255 - i}; }
+Bgr Entry(int i) {
+    return {i, 2 * i, 255 - i};
+}
 
 TEST_F(ImageLoaderTest, Rle8RunsAbsoluteRunsDeltasAndLineEnds) {
     // 6 x 3, bottom row first: a run of 3 x index 7, an absolute run 2, 9, 5
@@ -147,11 +159,7 @@ TEST_F(ImageLoaderTest, RunLengthDataThatLiesStaysInsideThePicture) {
     // Runs past the right edge, deltas past the top, an absolute run longer
     // than the data, and no end code: all cut, never written outside.
     const std::vector<std::vector<std::uint8_t>> lies = {
-        {255, 1, 255, 1, 0, 0, 255, 2},
-        {0, 2, 200, 200, 3, 5, 0, 1},
-        {0, 255, 1, 2, 3},
-        {2},
-        {},
+        {255, 1, 255, 1, 0, 0, 255, 2}, {0, 2, 200, 200, 3, 5, 0, 1}, {0, 255, 1, 2, 3}, {2}, {},
     };
     for (const auto &data : lies) {
         Loaded image;
@@ -284,7 +292,9 @@ struct JpegErrors {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void JpegFatal(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors *>(c->err)->jump, 1); }
+[[noreturn]] void JpegFatal(j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JpegErrors *>(c->err)->jump, 1);
+}
 
 // A width x height JPEG, left half red and right half blue (or black and white in grey), best quality.
 std::string EncodeJpeg(int width, int height, bool grey) {
@@ -462,17 +472,20 @@ TEST_F(ImageLoaderTest, FilesThatLieAreRefused) {
         {"rle bmp offset past the end", RleBmpWithPixelOffset(100000)},
         {"rle bmp offset inside the palette", RleBmpWithPixelOffset(60)},
         {"rle bmp too many colours", RleBmpWithColours(300)},
-        {"rle bmp top-down", [] {
+        {"rle bmp top-down",
+         [] {
              std::string bmp = RunLengthBmp(8, 4, 4, {0, 1});
              bmp_testing::PutU32(bmp, 22, static_cast<std::uint32_t>(-4));
              return bmp;
          }()},
-        {"rle bmp giant", [] {
+        {"rle bmp giant",
+         [] {
              std::string bmp = RunLengthBmp(8, 4, 4, {0, 1});
              bmp_testing::PutU32(bmp, 18, 2000000000);
              return bmp;
          }()},
-        {"rle4 with 8 bits", [] {
+        {"rle4 with 8 bits",
+         [] {
              std::string bmp = RunLengthBmp(8, 4, 4, {0, 1});
              bmp_testing::PutU32(bmp, 30, kBiRle4);
              return bmp;

@@ -1,11 +1,12 @@
 // The OBJ and MTL readers on small hand-written scenes whose documents are known.
+#include "host/obj_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 #include "host/document.h"
-#include "host/obj_reader.h"
 #include "tests/support/temp_dir.h"
 
 using testing_support::TempDir;
@@ -54,8 +55,9 @@ TEST_P(ObjReaderTest, BuildsTheExpectedDocument) {
     EXPECT_EQ(doc.path, dir.File("scene.obj"));
 }
 
-constexpr const char *kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-                                "vn 0 0 1\n";
+constexpr const char *kSquare =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "vn 0 0 1\n";
 
 const ObjCase kObjCases[] = {
     // Corners are stored from the first one backwards: the modeller's front runs clockwise.
@@ -69,27 +71,31 @@ const ObjCase kObjCases[] = {
     {"NegativeIndices", "v 9 9 9\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nf -4/-1 -3/-1 -2/-1 -1/-1\n",
      nullptr, false, "scene s0 v4 [0 3 2 1]\n"},
     // Each object holds only the vertices its faces use, numbered by first use.
-    {"ObjectsSplitVertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\no A\nf 1 2 3\no B\nf 2 4 3\n", nullptr, false,
-     "A s0 v3 [0 2 1]\nB s0 v3 [0 2 1]\n"},
+    {"ObjectsSplitVertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\no A\nf 1 2 3\no B\nf 2 4 3\n", nullptr,
+     false, "A s0 v3 [0 2 1]\nB s0 v3 [0 2 1]\n"},
     {"GroupsStartObjects", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng left\nf 1 2 3\ng right\nf 3 2 1\n", nullptr, false,
      "left s0 v3 [0 2 1]\nright s0 v3 [0 2 1]\n"},
     {"NameBeforeAnyFaceRenames", "v 0 0 0\nv 1 0 0\nv 0 1 0\no Body\ng Body_skin\nf 1 2 3\n", nullptr, false,
      "Body_skin s0 v3 [0 2 1]\n"},
     {"SmoothPerObject", "v 0 0 0\nv 1 0 0\nv 0 1 0\no A\ns 1\nf 1 2 3\no B\ns off\nf 1 2 3\n", nullptr, false,
      "A s1 v3 [0 2 1]\nB s0 v3 [0 2 1]\n"},
-    {"MaterialsByName", "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl blue\nf 1 2 3\nusemtl red\nf 1 3 2\n",
+    {"MaterialsByName",
+     "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl blue\nf 1 2 3\nusemtl red\nf 1 3 2\n",
      "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n", false, "scene s0 v3 [0 2 1 m1] [0 1 2 m0]\n"},
     {"PentagonKept", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\nf 1 2 3 4 5\n", nullptr, false,
      "scene s0 v5 [0 4 3 2 1]\n"},
     {"PentagonTriangulated", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\nf 1 2 3 4 5\n", nullptr, true,
      "scene s0 v5 [0 4 3] [0 3 2] [0 2 1]\n"},
-    {"QuadNotSplit", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", nullptr, true, "scene s0 v4 [0 3 2 1]\n"},
-    {"CommentsBlanksAndCrLf", "# a comment\r\n\r\nv 0 0 0 # trailing\r\nv 1 0 0\r\nv 0 1 0\r\n  f 1 2 3\r\n", nullptr,
-     false, "scene s0 v3 [0 2 1]\n"},
+    {"QuadNotSplit", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", nullptr, true,
+     "scene s0 v4 [0 3 2 1]\n"},
+    {"CommentsBlanksAndCrLf", "# a comment\r\n\r\nv 0 0 0 # trailing\r\nv 1 0 0\r\nv 0 1 0\r\n  f 1 2 3\r\n",
+     nullptr, false, "scene s0 v3 [0 2 1]\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ObjReaderTest, testing::ValuesIn(kObjCases),
-                         [](const testing::TestParamInfo<ObjCase> &param_info) { return std::string(param_info.param.name); });
+                         [](const testing::TestParamInfo<ObjCase> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 TEST(ObjReader, TextureCoordinatesCountFromTheTopAndFollowTheCorners) {
     standin::Document doc;
@@ -106,7 +112,8 @@ TEST(ObjReader, TextureCoordinatesCountFromTheTopAndFollowTheCorners) {
 TEST(ObjReader, MaterialLibraryFillsColourSpecularPowerAndTexture) {
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "mats");
-    WriteFile(dir.File("scene.obj"), "mtllib mats/lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wood\nf 1 2 3\n");
+    WriteFile(dir.File("scene.obj"),
+              "mtllib mats/lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wood\nf 1 2 3\n");
     WriteFile(dir.File("mats/lib.mtl"),
               "newmtl wood\nKd 0.5 0.25 0.125\nKs 0.3 0.6 0.9\nNs 42\nd 0.75\nKa 1 1 1\n"
               "map_Kd -s 2 2 1 -clamp on wood grain.png\nnewmtl grey\nKd 0.5\n");
@@ -129,10 +136,12 @@ TEST(ObjReader, MaterialLibraryFillsColourSpecularPowerAndTexture) {
 TEST(ObjReader, UnknownStatementsWarnOncePerKind) {
     standin::Document doc;
     standin::ObjReadReport report;
-    const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\ncstype bezier\nl 1 2\ncstype bezier\nl 2 3\nf 1 2 3\n";
+    const std::string obj =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\ncstype bezier\nl 1 2\ncstype bezier\nl 2 3\nf 1 2 3\n";
     ASSERT_TRUE(standin::ReadObjText(obj, "w.obj", {}, doc, report)) << report.messages.error;
     ASSERT_EQ(report.messages.warnings.size(), 2u);
-    EXPECT_EQ(report.messages.warnings[0], "w.obj:4: statement 'cstype' is not imported (skipped here and later)");
+    EXPECT_EQ(report.messages.warnings[0],
+              "w.obj:4: statement 'cstype' is not imported (skipped here and later)");
     EXPECT_EQ(report.messages.warnings[1], "w.obj:5: statement 'l' (lines and points) is not imported");
 }
 
@@ -150,8 +159,9 @@ TEST(ObjReader, MissingLibraryIsAWarningAndItsMaterialsStayWhite) {
 TEST(ObjReader, LargeFacesAreCountedPerObject) {
     standin::Document doc;
     standin::ObjReadReport report;
-    const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 0 0\no A\nf 1 2 3\no B\nf 1 2 3 4 5\n"
-                            "f 5 4 3 2 1\n";
+    const std::string obj =
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 0 0\no A\nf 1 2 3\no B\nf 1 2 3 4 5\n"
+        "f 5 4 3 2 1\n";
     ASSERT_TRUE(standin::ReadObjText(obj, "n.obj", {}, doc, report));
     EXPECT_EQ(report.large_faces, (std::vector<std::size_t>{0, 2}));
 }
@@ -200,17 +210,23 @@ const BadCase kBadCases[] = {
     {"TwoPointFace", "v 0 0 0\nv 1 0 0\nf 1 2\n", nullptr, "bad.obj:3: a face needs at least three points"},
     {"EmptyFile", "", nullptr, "bad.obj: holds no faces to export"},
     {"OnlyVertices", "v 0 0 0\n", nullptr, "bad.obj: holds no faces to export"},
-    {"BinaryWithZeros", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), nullptr,
-     "bad.obj: holds binary data; an OBJ scene is text"},
+    {"BinaryWithZeros",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01\0\0\0",
+                 10),
+     nullptr, "bad.obj: holds binary data; an OBJ scene is text"},
     {"BinaryWithoutZeros", "\x89\x12\xfe\xff garbage\n", nullptr,
      "bad.obj:1: unreadable statement '?\?\?\?'; is this an OBJ file?"},
     {"BadSmoothingGroup", "s maybe\n", nullptr, "bad.obj:1: bad smoothing group 'maybe'"},
-    {"BadMaterialNumber", "mtllib bad.mtl\n", "newmtl a\nKd 1 zero 0\n", "bad.mtl:2: bad number 'zero' in Kd"},
+    {"BadMaterialNumber", "mtllib bad.mtl\n", "newmtl a\nKd 1 zero 0\n",
+     "bad.mtl:2: bad number 'zero' in Kd"},
     {"MaterialStatementBeforeNewmtl", "mtllib bad.mtl\n", "Kd 1 1 1\n", "bad.mtl:1: 'Kd' before any newmtl"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Malformed, BadObjTest, testing::ValuesIn(kBadCases),
-                         [](const testing::TestParamInfo<BadCase> &param_info) { return std::string(param_info.param.name); });
+                         [](const testing::TestParamInfo<BadCase> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 TEST(ObjReader, MissingFileNamesTheFile) {
     standin::Document doc;

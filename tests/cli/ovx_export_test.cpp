@@ -42,8 +42,8 @@ TEST(OvxExport, ExportsTheSampleWithItsTexturesBesideTheOutput) {
     EXPECT_TRUE(FileExists(dir.path() / "out/sample.ovx"));
     EXPECT_TRUE(FileExists(dir.path() / "out/sample.sdf"));
     EXPECT_FALSE(FileExists(dir.path() / "out/sample.sdf.kept"));
-    for (const char *tga : {"bricks_24bit.tga", "gradient_8bit.tga", "swirl.tga", "stripes_4bit.tga",
-                            "checker_1bit.tga"}) {
+    for (const char *tga :
+         {"bricks_24bit.tga", "gradient_8bit.tga", "swirl.tga", "stripes_4bit.tga", "checker_1bit.tga"}) {
         // 18-byte header and 256 x 256 pixels of 3 bytes.
         EXPECT_EQ(ReadFile(dir.path() / "out" / tga).size(), 18u + 256u * 256u * 3u) << tga;
     }
@@ -80,7 +80,8 @@ TEST(OvxExport, ADamagedTextureIsSkippedAndNamed) {
     TempDir dir;
     WriteFile(dir.File("broken.bmp"), "BM this header promises more than the file holds");
     WriteFile(dir.File("scene.mtl"), "newmtl cracked\nmap_Kd broken.bmp\n");
-    WriteFile(dir.File("scene.obj"), "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl cracked\nf 1 2 3\n");
+    WriteFile(dir.File("scene.obj"),
+              "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl cracked\nf 1 2 3\n");
     const RunResult run = RunExport(dir, "scene.obj -o out/scene.ovx");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("skipped    broken.bmp (material \"cracked\")"), std::string::npos) << run.out;
@@ -101,11 +102,13 @@ TEST(OvxExport, InfoReportsThePlugInsIdentityAndFileType) {
 
 TEST(OvxExport, LargeFacesAreReportedAndSplitOnRequest) {
     TempDir dir;
-    WriteFile(dir.File("star.obj"), "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\no Star\nf 1 2 3 4 5\n"
-                                    "o Tri\nf 1 2 3\n");
+    WriteFile(dir.File("star.obj"),
+              "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\no Star\nf 1 2 3 4 5\n"
+              "o Tri\nf 1 2 3\n");
     const RunResult kept = RunExport(dir, "star.obj");
     ASSERT_EQ(kept.exit_code, 0) << kept.err;
-    EXPECT_NE(kept.out.find("left out   1 faces of more than four points in object \"Star\""), std::string::npos)
+    EXPECT_NE(kept.out.find("left out   1 faces of more than four points in object \"Star\""),
+              std::string::npos)
         << kept.out;
     EXPECT_NE(kept.out.find("triangles  1\n"), std::string::npos) << kept.out;
     const RunResult split = RunExport(dir, "star.obj --triangulate");
@@ -154,7 +157,9 @@ const FailureCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BadInput, OvxExportFailure, testing::ValuesIn(kFailures),
-                         [](const testing::TestParamInfo<FailureCase> &param_info) { return std::string(param_info.param.name); });
+                         [](const testing::TestParamInfo<FailureCase> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 TEST(OvxExport, AFailedExportTakesBackTheTexturesItWrote) {
     // A folder where the SDF file should go makes the export fail after the
