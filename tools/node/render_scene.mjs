@@ -96,7 +96,7 @@ const types = { '.js': 'text/javascript', '.html': 'text/html', '.png': 'image/p
 const profile = mkdtempSync(join(tmpdir(), 'ovx-chromium-'));
 const browserProcess = spawn('chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-    '--remote-debugging-port=0', 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    '--remote-debugging-port=0', 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
 const exited = new Promise((resolve) => browserProcess.on('exit', resolve));
 let status = 1;
 try {
@@ -140,8 +140,18 @@ try {
 } catch (error) {
     console.error(error.message);
 } finally {
-    browserProcess.kill();
+    // Chromium's helpers share its process group; end them all, then wait for
+    // them to let go of the profile before removing it.
+    try {
+        process.kill(-browserProcess.pid, 'SIGTERM');
+    } catch {
+        browserProcess.kill();
+    }
     await exited;
-    rmSync(profile, { recursive: true, force: true });
+    try {
+        rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (error) {
+        console.error(`cannot remove ${profile}: ${error.message}`);
+    }
 }
 process.exit(status);
