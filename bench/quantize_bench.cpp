@@ -77,16 +77,20 @@ void Convert(benchmark::State &state, std::uint32_t bits, std::uint32_t mode) {
 
 BENCHMARK(UnpackTo24Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Convert, MedianCut256, 8, MakeDepthMode(DepthMethod::MedianCut, 0))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Convert, MedianCut16, 4, MakeDepthMode(DepthMethod::MedianCut, 16))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Convert, Stucki1, 1, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Convert, OrderedDither8, 8, MakeDepthMode(DepthMethod::Dither, 0))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Convert, Grey8, 8, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Convert, Grey4, 4, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Convert, Dither16, 16, MakeDepthMode(DepthMethod::Dither, 0))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Convert, Truncate16, 16, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Convert, To32, 32, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,7 +112,9 @@ public:
             if (name.find("UnpackTo24Baseline") != std::string::npos) baseline = time;
         }
         if (baseline <= 0) return;
-        std::printf("\ntime / UnpackTo24 of the same image (targets: dither, 16-bit and grey <= 2, median cut 256 <= 20)\n");
+        std::printf(
+            "\ntime / UnpackTo24 of the same image (targets: dither, 16-bit and grey <= 2, median cut 256 <= "
+            "20)\n");
         for (const auto &[name, time] : times_) std::printf("  %-40s %6.2f\n", name.c_str(), time / baseline);
     }
 

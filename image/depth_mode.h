@@ -24,7 +24,9 @@ constexpr DepthMethod MethodOf(std::uint32_t mode) {
 }
 
 // The colour count of `mode`, 0 to 255; 0 asks for the target's default.
-constexpr std::uint32_t ColourCountOf(std::uint32_t mode) { return (mode >> 16) & 0xFFu; }
+constexpr std::uint32_t ColourCountOf(std::uint32_t mode) {
+    return (mode >> 16) & 0xFFu;
+}
 
 // The mode word for `method` and `colours` (0 to 255; 0 = the target's default).
 constexpr std::uint32_t MakeDepthMode(DepthMethod method, std::uint32_t colours) {

@@ -8,7 +8,9 @@
 #include <limits>
 #include <new>
 
-ColourBucket::~ColourBucket() { std::free(data_); }
+ColourBucket::~ColourBucket() {
+    std::free(data_);
+}
 
 bool ColourBucket::Grow() {
     // 2n + 128 keeps the slack of a full grid near the pixel count itself; the
@@ -23,11 +25,13 @@ bool ColourBucket::Grow() {
     return true;
 }
 
-ColourBox::ColourBox(std::int32_t min_red, std::int32_t min_green, std::int32_t min_blue, std::int32_t size_red,
-                     std::int32_t size_green, std::int32_t size_blue)
+ColourBox::ColourBox(std::int32_t min_red, std::int32_t min_green, std::int32_t min_blue,
+                     std::int32_t size_red, std::int32_t size_green, std::int32_t size_blue)
     : minimum{min_blue, min_green, min_red}, size{size_blue, size_green, size_red} {}
 
-std::int32_t ColourBox::LongestSide() const { return std::max({size[0], size[1], size[2]}); }
+std::int32_t ColourBox::LongestSide() const {
+    return std::max({size[0], size[1], size[2]});
+}
 
 namespace {
 
@@ -47,12 +51,15 @@ int BitLength(std::int32_t n) {
 // count it without a branch: where a box face cuts through a cell, inside and
 // outside alternate at random and a branch would be mispredicted half the time.
 template <typename WholeCell, typename Colour>
-void VisitColours(const ColourBucket *grid, const ChannelRange ranges[3], WholeCell &&whole_cell, Colour &&colour) {
+void VisitColours(const ColourBucket *grid, const ChannelRange ranges[3], WholeCell &&whole_cell,
+                  Colour &&colour) {
     const ChannelRange &blue = ranges[kBlueChannel];
     const ChannelRange &green = ranges[kGreenChannel];
     const ChannelRange &red = ranges[kRedChannel];
     // v lies in [lowest, highest] exactly when v - lowest, taken unsigned, is at most the span.
-    const auto span = [](const ChannelRange &range) { return static_cast<std::uint32_t>(range.highest - range.lowest); };
+    const auto span = [](const ChannelRange &range) {
+        return static_cast<std::uint32_t>(range.highest - range.lowest);
+    };
     const std::uint32_t blue_span = span(blue);
     const std::uint32_t green_span = span(green);
     const std::uint32_t red_span = span(red);
@@ -79,9 +86,12 @@ void VisitColours(const ColourBucket *grid, const ChannelRange ranges[3], WholeC
                 const std::uint8_t *end = entry + static_cast<std::size_t>(bucket.count()) * 3;
                 for (; entry != end; entry += 3) {
                     const std::uint32_t inside =
-                        static_cast<std::uint32_t>(static_cast<std::uint32_t>(entry[kBlueChannel] - blue.lowest) <= blue_span) &
-                        static_cast<std::uint32_t>(static_cast<std::uint32_t>(entry[kGreenChannel] - green.lowest) <= green_span) &
-                        static_cast<std::uint32_t>(static_cast<std::uint32_t>(entry[kRedChannel] - red.lowest) <= red_span);
+                        static_cast<std::uint32_t>(
+                            static_cast<std::uint32_t>(entry[kBlueChannel] - blue.lowest) <= blue_span) &
+                        static_cast<std::uint32_t>(
+                            static_cast<std::uint32_t>(entry[kGreenChannel] - green.lowest) <= green_span) &
+                        static_cast<std::uint32_t>(
+                            static_cast<std::uint32_t>(entry[kRedChannel] - red.lowest) <= red_span);
                     colour(entry, inside);
                 }
             }
@@ -120,8 +130,10 @@ void ProfileBox(const ColourBucket *grid, const ColourBox &box, int axis, AxisPr
                 const std::int32_t value = cell_lowest[axis] + v;
                 profile.count[value] += cell_counts[v];
                 for (int k = 0; k < 2; ++k) {
-                    profile.lowest[k][value] = std::min(profile.lowest[k][value], bucket.OtherLowest(axis, v, k));
-                    profile.highest[k][value] = std::max(profile.highest[k][value], bucket.OtherHighest(axis, v, k));
+                    profile.lowest[k][value] =
+                        std::min(profile.lowest[k][value], bucket.OtherLowest(axis, v, k));
+                    profile.highest[k][value] =
+                        std::max(profile.highest[k][value], bucket.OtherHighest(axis, v, k));
                 }
             }
         },
@@ -131,16 +143,21 @@ void ProfileBox(const ColourBucket *grid, const ColourBox &box, int axis, AxisPr
             const std::uint8_t keep_low = static_cast<std::uint8_t>(inside - 1);    // 0 inside, 255 outside
             const std::uint8_t keep_high = static_cast<std::uint8_t>(0u - inside);  // 255 inside, 0 outside
             profile.count[value] += static_cast<std::int32_t>(inside);
-            profile.lowest[0][value] = std::min<std::uint8_t>(profile.lowest[0][value], colour[other0] | keep_low);
-            profile.lowest[1][value] = std::min<std::uint8_t>(profile.lowest[1][value], colour[other1] | keep_low);
-            profile.highest[0][value] = std::max<std::uint8_t>(profile.highest[0][value], colour[other0] & keep_high);
-            profile.highest[1][value] = std::max<std::uint8_t>(profile.highest[1][value], colour[other1] & keep_high);
+            profile.lowest[0][value] =
+                std::min<std::uint8_t>(profile.lowest[0][value], colour[other0] | keep_low);
+            profile.lowest[1][value] =
+                std::min<std::uint8_t>(profile.lowest[1][value], colour[other1] | keep_low);
+            profile.highest[0][value] =
+                std::max<std::uint8_t>(profile.highest[0][value], colour[other0] & keep_high);
+            profile.highest[1][value] =
+                std::max<std::uint8_t>(profile.highest[1][value], colour[other1] & keep_high);
         });
 }
 
 // Sets `half` (a copy of the parent box) to the tight bounds of the profiled
 // colours whose axis value lies in [from, to]; the half holds at least one.
-void ShrinkToProfile(const AxisProfile &profile, int axis, std::int32_t from, std::int32_t to, ColourBox &half) {
+void ShrinkToProfile(const AxisProfile &profile, int axis, std::int32_t from, std::int32_t to,
+                     ColourBox &half) {
     std::int32_t first = -1;
     std::int32_t last = -1;
     std::int32_t lowest[2] = {255, 255};
@@ -246,7 +263,8 @@ bool MedianCutQuantizer::Build(const std::uint8_t *pixels, std::int32_t width, s
         int chosen = 0;
         std::int64_t best_score = -1;
         for (int i = 0; i < box_count_; ++i) {
-            const std::int64_t score = std::int64_t{BitLength(boxes_[i].pixel_count)} * boxes_[i].LongestSide();
+            const std::int64_t score =
+                std::int64_t{BitLength(boxes_[i].pixel_count)} * boxes_[i].LongestSide();
             if (score > best_score) {
                 best_score = score;
                 chosen = i;
@@ -339,7 +357,8 @@ void MedianCutQuantizer::IndexCells(const std::int32_t *cell_pixels) {
         std::uint8_t colour[3];
         for (int offset = 0; offset < 4096; ++offset) {
             colour[kBlueChannel] = static_cast<std::uint8_t>(cell_lowest[kBlueChannel] + (offset & 15));
-            colour[kGreenChannel] = static_cast<std::uint8_t>(cell_lowest[kGreenChannel] + ((offset >> 4) & 15));
+            colour[kGreenChannel] =
+                static_cast<std::uint8_t>(cell_lowest[kGreenChannel] + ((offset >> 4) & 15));
             colour[kRedChannel] = static_cast<std::uint8_t>(cell_lowest[kRedChannel] + (offset >> 8));
             const SplitNode *leaf = node;
             while (leaf->axis >= 0) {

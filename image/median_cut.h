@@ -25,8 +25,8 @@ inline int BucketOf(const std::uint8_t *bgr) {
 }
 
 // The two channels other than each axis, in channel order.
-constexpr int kOtherChannels[3][2] = {{kGreenChannel, kRedChannel}, {kBlueChannel, kRedChannel},
-                                      {kBlueChannel, kGreenChannel}};
+constexpr int kOtherChannels[3][2] = {
+    {kGreenChannel, kRedChannel}, {kBlueChannel, kRedChannel}, {kBlueChannel, kGreenChannel}};
 
 // A growable list of 3-byte colours, duplicates kept. Owns its storage.
 class ColourBucket {
@@ -178,7 +178,8 @@ public:
     std::uint8_t LookupFromCell(const std::uint8_t *bgr) const {
         const int cell = BucketOf(bgr);
         if (const std::uint8_t *table = cell_tables_[cell].get()) {
-            return table[((bgr[kRedChannel] & 15) << 8) | ((bgr[kGreenChannel] & 15) << 4) | (bgr[kBlueChannel] & 15)];
+            return table[((bgr[kRedChannel] & 15) << 8) | ((bgr[kGreenChannel] & 15) << 4) |
+                         (bgr[kBlueChannel] & 15)];
         }
         const SplitNode *node = cell_start_[cell];
         while (node->axis >= 0) node = bgr[node->axis] < node->threshold ? node->low : node->high;

@@ -84,6 +84,10 @@ bool QuantizeToPalette(DibImage &image, std::uint32_t mode, std::uint32_t bits) 
 
 }  // namespace
 
-bool DibImage::QuantizeTo4(std::uint32_t mode) { return QuantizeToPalette(*this, mode, 4); }
+bool DibImage::QuantizeTo4(std::uint32_t mode) {
+    return QuantizeToPalette(*this, mode, 4);
+}
 
-bool DibImage::QuantizeTo8(std::uint32_t mode) { return QuantizeToPalette(*this, mode, 8); }
+bool DibImage::QuantizeTo8(std::uint32_t mode) {
+    return QuantizeToPalette(*this, mode, 8);
+}

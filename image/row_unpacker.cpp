@@ -27,7 +27,8 @@ struct Rgb555 {
 inline Rgb555 Expand555(const std::uint8_t *pixel) {
     const std::uint32_t word = pixel[0] | (std::uint32_t{pixel[1]} << 8);
     return {static_cast<std::uint8_t>(((word >> 10) & 0x1F) << 3),
-            static_cast<std::uint8_t>(((word >> 5) & 0x1F) << 3), static_cast<std::uint8_t>((word & 0x1F) << 3)};
+            static_cast<std::uint8_t>(((word >> 5) & 0x1F) << 3),
+            static_cast<std::uint8_t>((word & 0x1F) << 3)};
 }
 
 }  // namespace
@@ -60,7 +61,8 @@ void RowUnpacker::RowTo32(std::uint32_t y, std::uint8_t *out) const {
         case 1:
         case 4:
         case 8:
-            for (std::uint32_t x = 0; x < width_; ++x, out += 4) std::memcpy(out, opaque_[IndexAt(row, bits_, x)], 4);
+            for (std::uint32_t x = 0; x < width_; ++x, out += 4)
+                std::memcpy(out, opaque_[IndexAt(row, bits_, x)], 4);
             break;
         case 16:
             for (std::uint32_t x = 0; x < width_; ++x, out += 4) {
@@ -109,4 +111,3 @@ void RowUnpacker::RowToGrey(std::uint32_t y, std::uint8_t *out) const {
             break;
     }
 }
-

@@ -31,7 +31,6 @@ GlobalBuffer DibImage::UnpackToGrey8() const {
 }
 
 GlobalBuffer DibImage::UnpackTo32() const {
-    return UnpackAll(*this, 4, [](const RowUnpacker &rows, std::uint32_t y, std::uint8_t *out) {
-        rows.RowTo32(y, out);
-    });
+    return UnpackAll(
+        *this, 4, [](const RowUnpacker &rows, std::uint32_t y, std::uint8_t *out) { rows.RowTo32(y, out); });
 }

@@ -26,7 +26,8 @@ std::uint16_t WordAt(const DibImage &image, std::uint32_t y, int x) {
 }
 
 // A 16-bit image whose stored words are `words`, row by row.
-std::unique_ptr<DibImage> MakeImage16(std::int32_t width, std::int32_t height, const std::vector<std::uint16_t> &words) {
+std::unique_ptr<DibImage> MakeImage16(std::int32_t width, std::int32_t height,
+                                      const std::vector<std::uint16_t> &words) {
     auto image = std::make_unique<DibImage>();
     if (!image->Create(width, height, 16)) return nullptr;
     const std::uint32_t rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
@@ -43,8 +44,8 @@ std::unique_ptr<DibImage> MakeImage16(std::int32_t width, std::int32_t height, c
 TEST(GreyValue, WeightsAddUpTo256) {
     EXPECT_EQ(GreyValue(255, 255, 255), 255);
     EXPECT_EQ(GreyValue(0, 0, 0), 0);
-    EXPECT_EQ(GreyValue(255, 0, 0), 72);   // 73 x 255 >> 8
-    EXPECT_EQ(GreyValue(0, 0, 255), 36);   // blue weighs least
+    EXPECT_EQ(GreyValue(255, 0, 0), 72);  // 73 x 255 >> 8
+    EXPECT_EQ(GreyValue(0, 0, 255), 36);  // blue weighs least
 }
 
 TEST(DepthMode, MethodAndColourCountFromTheWord) {
@@ -235,7 +236,8 @@ TEST_P(ConvertTo16, WordsInStorageOrder) {
     EXPECT_EQ(image->header->biBitCount, 16);
     EXPECT_EQ(image->header->biHeight, c.height);
     for (std::size_t i = 0; i < c.words.size(); ++i) {
-        EXPECT_EQ(WordAt(*image, static_cast<std::uint32_t>(i / c.width), static_cast<int>(i % c.width)), c.words[i])
+        EXPECT_EQ(WordAt(*image, static_cast<std::uint32_t>(i / c.width), static_cast<int>(i % c.width)),
+                  c.words[i])
             << "pixel " << i;
     }
 }
@@ -250,10 +252,15 @@ INSTANTIATE_TEST_SUITE_P(
         SixteenBitCase{"Blue12", 4, 1, {12, 0, 0}, kDither16, {1, 2, 1, 2}},
         SixteenBitCase{"Blue4TopDown", 3, -2, {4, 0, 0}, kDither16, {0, 1, 0, 1, 0, 1}},
         SixteenBitCase{"WhiteStaysWhite", 3, 1, {255, 255, 255}, kDither16, {0x7FFF, 0x7FFF, 0x7FFF}},
-        SixteenBitCase{"Truncation", 3, 1, {12, 100, 255}, 0, {0x7C00 | (12 << 5) | 1, 0x7C00 | (12 << 5) | 1,
-                                                                  0x7C00 | (12 << 5) | 1}},
+        SixteenBitCase{"Truncation",
+                       3,
+                       1,
+                       {12, 100, 255},
+                       0,
+                       {0x7C00 | (12 << 5) | 1, 0x7C00 | (12 << 5) | 1, 0x7C00 | (12 << 5) | 1}},
         // Method 2 means nothing at 16 bits: it truncates like the default.
-        SixteenBitCase{"MedianCutActsAsDefault", 2, 1, {4, 0, 0}, MakeDepthMode(DepthMethod::MedianCut, 8), {0, 0}}),
+        SixteenBitCase{
+            "MedianCutActsAsDefault", 2, 1, {4, 0, 0}, MakeDepthMode(DepthMethod::MedianCut, 8), {0, 0}}),
     [](const testing::TestParamInfo<SixteenBitCase> &param_info) { return param_info.param.name; });
 
 TEST(ConvertTo16, SixteenBitSourceKeepsItsFieldsAndClearsBit15) {
@@ -320,7 +327,8 @@ TEST(UnpackTo32, FromSixteenBits) {
 
 TEST(UnpackTo32, FromTwentyFourBitsWithOpaqueAlpha) {
     // Odd width: the source rows carry padding that must not reach the buffer.
-    auto image = MakeImage24(3, 2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}});
+    auto image =
+        MakeImage24(3, 2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}});
     ASSERT_TRUE(image);
     GlobalBuffer buffer = image->UnpackTo32();
     ASSERT_TRUE(buffer);
@@ -359,7 +367,8 @@ TEST(UnpackTo32, FromOneBitPaletteWithOpaqueAlpha) {
 }
 
 TEST(ConvertTo32, AdoptsTheUnpackBufferAsItsPixelBlock) {
-    auto image = MakeImage24(3, -2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}});
+    auto image =
+        MakeImage24(3, -2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}});
     ASSERT_TRUE(image);
     ASSERT_TRUE(image->ConvertDepth(32, 0));
     EXPECT_EQ(image->header->biBitCount, 32);
@@ -420,12 +429,12 @@ void Adopt(DibImage &image, const AdoptedHeader &h) {
 
 TEST_P(EveryTarget, RefusesHeadersThatCannotBeRightAndKeepsTheImage) {
     const AdoptedHeader refused[] = {
-        {0, 4, 24, 0},     // no column
-        {4, 0, 24, 0},     // no row
-        {4, 2, 8, 300},    // more colours than any palette
-        {4, 2, 4, 17},     // more colours than 4 bits can index
-        {4, 2, 1, 3},      // more colours than 1 bit can index
-        {4, 2, 12, 0},     // no such depth
+        {0, 4, 24, 0},   // no column
+        {4, 0, 24, 0},   // no row
+        {4, 2, 8, 300},  // more colours than any palette
+        {4, 2, 4, 17},   // more colours than 4 bits can index
+        {4, 2, 1, 3},    // more colours than 1 bit can index
+        {4, 2, 12, 0},   // no such depth
     };
     for (const AdoptedHeader &h : refused) {
         DibImage image;
@@ -485,7 +494,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TooLargeCase> &param_info) { return param_info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(LowDepth, EveryTarget, testing::ValuesIn(kTargets),
-                         [](const testing::TestParamInfo<TargetCase> &param_info) { return param_info.param.name; });
+                         [](const testing::TestParamInfo<TargetCase> &param_info) {
+                             return param_info.param.name;
+                         });
 
 }  // namespace
 
@@ -541,7 +552,8 @@ TEST_P(StuckiAgainstReference, EveryPixelMatches) {
     const std::vector<std::uint8_t> expected = ReferenceStucki(greys, width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            EXPECT_EQ((Row(*image, y)[x >> 3] >> (7 - (x & 7))) & 1, expected[y * width + x]) << x << "," << y;
+            EXPECT_EQ((Row(*image, y)[x >> 3] >> (7 - (x & 7))) & 1, expected[y * width + x])
+                << x << "," << y;
         }
     }
 }

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> Packed(const std::vector<Bgr> &colours) {
 }
 
 // (blue, green, red): two blacks, red, green, blue and a light grey.
-const std::vector<Bgr> kSixPixels = {{0, 0, 0}, {0, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {200, 200, 200}};
+const std::vector<Bgr> kSixPixels = {{0, 0, 0},   {0, 0, 0},   {0, 0, 255},
+                                     {0, 255, 0}, {255, 0, 0}, {200, 200, 200}};
 
 struct SixPixelCase {
     int colours;
@@ -56,7 +57,8 @@ TEST_P(SixPixelQuantize, PaletteAndIndicesFollowTheSlotOrder) {
 
 TEST_P(SixPixelQuantize, EightBitDriverWritesThePaletteAndTheIndices) {
     const SixPixelCase &c = GetParam();
-    // Three by two, so that the indices cross a row and the height is odd in no way that hides an order fault.
+    // Three by two, so that the indices cross a row and the height is odd in no way that hides an order
+    // fault.
     auto image = MakeImage24(3, 2, kSixPixels);
     ASSERT_TRUE(image);
     ASSERT_TRUE(image->ConvertDepth(8, MakeDepthMode(DepthMethod::MedianCut, c.colours)));
@@ -142,8 +144,8 @@ TEST(MedianCut, PaletteColourIsTheBoxCentreNotTheMean) {
 
 struct AxisTieCase {
     const char *name;
-    Bgr far_corner;       // the second pixel; the first is black
-    Bgr probe;            // an unseen colour that only the chosen axis sends to box 1
+    Bgr far_corner;  // the second pixel; the first is black
+    Bgr probe;       // an unseen colour that only the chosen axis sends to box 1
 };
 
 class MedianCutAxisTie : public testing::TestWithParam<AxisTieCase> {};
@@ -162,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(MedianCut, MedianCutAxisTie,
                          testing::Values(AxisTieCase{"AllSidesEqualCutsRed", {9, 9, 9}, {0, 0, 9}},
                                          AxisTieCase{"GreenTiesBlueCutsGreen", {9, 9, 5}, {0, 9, 0}},
                                          AxisTieCase{"BlueLongestCutsBlue", {9, 0, 0}, {9, 0, 0}}),
-                         [](const testing::TestParamInfo<AxisTieCase> &param_info) { return param_info.param.name; });
+                         [](const testing::TestParamInfo<AxisTieCase> &param_info) {
+                             return param_info.param.name;
+                         });
 
 TEST(MedianCut, EqualScoresChooseTheLowestSlot) {
     // The first cut (at red 4) leaves two boxes that both score 2 x 4; the second
@@ -194,7 +198,8 @@ TEST(MedianCut, BucketGrowsByTwicePlus128) {
     std::vector<std::int32_t> capacities;
     for (int i = 0; i < 1921; ++i) {
         ASSERT_TRUE(bucket.Push(colour));
-        if (capacities.empty() || capacities.back() != bucket.capacity()) capacities.push_back(bucket.capacity());
+        if (capacities.empty() || capacities.back() != bucket.capacity())
+            capacities.push_back(bucket.capacity());
     }
     EXPECT_EQ(capacities, (std::vector<std::int32_t>{128, 384, 896, 1920, 3968}));
     EXPECT_EQ(bucket.count(), 1921);
@@ -203,8 +208,10 @@ TEST(MedianCut, BucketGrowsByTwicePlus128) {
 
 TEST(MedianCut, FindPixelBoundsSeesOnlyColoursInsideTheRanges) {
     std::vector<ColourBucket> grid(kBucketCount);
-    const std::vector<std::uint8_t> colours = Packed({{5, 40, 100}, {30, 60, 90}, {200, 50, 95}, {20, 10, 120}});
-    for (std::size_t i = 0; i < colours.size(); i += 3) ASSERT_TRUE(grid[BucketOf(&colours[i])].Push(&colours[i]));
+    const std::vector<std::uint8_t> colours =
+        Packed({{5, 40, 100}, {30, 60, 90}, {200, 50, 95}, {20, 10, 120}});
+    for (std::size_t i = 0; i < colours.size(); i += 3)
+        ASSERT_TRUE(grid[BucketOf(&colours[i])].Push(&colours[i]));
     // Blue 0 ... 100, green 0 ... 255, red 90 ... 110: the third is out on blue, the fourth on red.
     const ChannelRange ranges[3] = {{0, 100}, {0, 255}, {90, 110}};
     std::int32_t minimum[3] = {100, 255, 110};
@@ -331,7 +338,8 @@ TEST_P(MedianCutInvariants, BoxesAreTightDisjointLeavesAndBothLookupsAgree) {
 
     // Each box is the tight bound of the pixels inside it, as FindPixelBounds sees them.
     std::vector<ColourBucket> grid(kBucketCount);
-    for (std::size_t i = 0; i < pixels.size(); i += 3) ASSERT_TRUE(grid[BucketOf(&pixels[i])].Push(&pixels[i]));
+    for (std::size_t i = 0; i < pixels.size(); i += 3)
+        ASSERT_TRUE(grid[BucketOf(&pixels[i])].Push(&pixels[i]));
     std::int64_t pixel_sum = 0;
     for (int k = 0; k < quantizer.box_count(); ++k) {
         const ColourBox &box = quantizer.box(k);
@@ -362,11 +370,13 @@ TEST_P(MedianCutInvariants, BoxesAreTightDisjointLeavesAndBothLookupsAgree) {
         for (int k = 0; k < quantizer.box_count(); ++k) {
             const ColourBox &box = quantizer.box(k);
             bool inside = true;
-            for (int c = 0; c < 3; ++c) inside = inside && pixels[i + c] >= box.minimum[c] && pixels[i + c] <= box.Highest(c);
+            for (int c = 0; c < 3; ++c)
+                inside = inside && pixels[i + c] >= box.minimum[c] && pixels[i + c] <= box.Highest(c);
             EXPECT_EQ(inside, k == index) << "pixel " << i / 3 << " box " << k;
         }
     }
-    for (int k = 0; k < quantizer.box_count(); ++k) EXPECT_EQ(counted[k], quantizer.box(k).pixel_count) << "box " << k;
+    for (int k = 0; k < quantizer.box_count(); ++k)
+        EXPECT_EQ(counted[k], quantizer.box(k).pixel_count) << "box " << k;
 
     // Colours the image does not hold reach a leaf too, the same way by both lookups.
     for (int v = 0; v < 4096; ++v) {
@@ -379,6 +389,7 @@ TEST_P(MedianCutInvariants, BoxesAreTightDisjointLeavesAndBothLookupsAgree) {
 // A spread of 16 crowds each cluster of 5000 pixels into one cell, which then gets a table of its own.
 INSTANTIATE_TEST_SUITE_P(MedianCut, MedianCutInvariants,
                          testing::Values(InvariantCase{2, 64}, InvariantCase{16, 64}, InvariantCase{100, 64},
-                                         InvariantCase{256, 64}, InvariantCase{256, 16}, InvariantCase{64, 16}));
+                                         InvariantCase{256, 64}, InvariantCase{256, 16},
+                                         InvariantCase{64, 16}));
 
 }  // namespace

@@ -38,7 +38,8 @@ inline std::unique_ptr<DibImage> MakeImage24(std::int32_t width, std::int32_t he
 
 // A 24-bit image of one colour.
 inline std::unique_ptr<DibImage> MakeFilled24(std::int32_t width, std::int32_t height, Bgr colour) {
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height < 0 ? -height : height);
+    const std::size_t count =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height < 0 ? -height : height);
     return MakeImage24(width, height, std::vector<Bgr>(count, colour));
 }
 
@@ -48,7 +49,9 @@ inline const std::uint8_t *Row(const DibImage &image, std::uint32_t y) {
 }
 
 // Palette entry k of `image`.
-inline RgbQuad PaletteAt(const DibImage &image, int k) { return image.Palette()[k]; }
+inline RgbQuad PaletteAt(const DibImage &image, int k) {
+    return image.Palette()[k];
+}
 
 inline bool SameColour(RgbQuad a, Bgr b) {
     return a.rgbBlue == b.blue && a.rgbGreen == b.green && a.rgbRed == b.red && a.rgbReserved == 0;

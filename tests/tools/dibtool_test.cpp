@@ -59,8 +59,8 @@ RunResult RunDibtool(const TempDir &dir, const std::string &arguments) {
     const std::string program = std::string(OVX_BINARY_DIR) + "/dibtool";
     const std::string out = dir.File("stdout.txt");
     const std::string err = dir.File("stderr.txt");
-    const std::string command = "cd '" + dir.path().string() + "' && '" + program + "' " + arguments + " >'" + out +
-                                "' 2>'" + err + "'";
+    const std::string command = "cd '" + dir.path().string() + "' && '" + program + "' " + arguments + " >'" +
+                                out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
 #ifdef _WIN32
     const int exit_code = status;
@@ -85,8 +85,8 @@ TEST_F(Dibtool, MedianCutToEightBitsWritesPaletteAndIndices) {
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(GetLe(bmp, 2, 4), bmp.size());
     EXPECT_EQ(GetLe(bmp, 10, 4), offset);
-    EXPECT_EQ(GetLe(bmp, 14 + 14, 2), 8u);     // biBitCount
-    EXPECT_EQ(GetLe(bmp, 14 + 32, 4), 256u);   // biClrUsed
+    EXPECT_EQ(GetLe(bmp, 14 + 14, 2), 8u);    // biBitCount
+    EXPECT_EQ(GetLe(bmp, 14 + 32, 4), 256u);  // biClrUsed
     // Palette: (128, 128, 0) then (100, 100, 228), the rest black.
     EXPECT_EQ(GetLe(bmp, 54, 4), 0x00008080u);
     EXPECT_EQ(GetLe(bmp, 58, 4), 0x00E46464u);
@@ -122,9 +122,9 @@ TEST_F(Dibtool, WritesTgaAndResizes) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const std::string tga = ReadFile(dir_.File("small.tga"));
     ASSERT_EQ(tga.size(), 18u + 5 * 4 * 3);
-    EXPECT_EQ(tga[2], 2);                // true colour
-    EXPECT_EQ(GetLe(tga, 12, 2), 5u);    // width
-    EXPECT_EQ(GetLe(tga, 14, 2), 4u);    // height
+    EXPECT_EQ(tga[2], 2);              // true colour
+    EXPECT_EQ(GetLe(tga, 12, 2), 5u);  // width
+    EXPECT_EQ(GetLe(tga, 14, 2), 4u);  // height
     EXPECT_EQ(tga[16], 24);
 }
 
@@ -138,8 +138,8 @@ struct FailureCase {
     const char *name;
     const char *arguments;
     int exit_code;
-    const char *named;    // what the message must name
-    const char *output;   // a file that must not appear
+    const char *named;   // what the message must name
+    const char *output;  // a file that must not appear
 };
 
 class DibtoolFailure : public testing::TestWithParam<FailureCase> {};
@@ -161,17 +161,18 @@ TEST_P(DibtoolFailure, NamesTheProblemAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dibtool, DibtoolFailure,
-    testing::Values(FailureCase{"MissingInput", "absent.bmp out.bmp", 1, "absent.bmp", "out.bmp"},
-                    FailureCase{"NotABitmap", "text.bmp out.bmp", 1, "text.bmp: not a BMP file", "out.bmp"},
-                    FailureCase{"ShortBitmap", "cut.bmp out.tga --depth 8", 1, "cut.bmp", "out.tga"},
-                    FailureCase{"UnknownOutputType", "six.bmp out.png", 2, "out.png", "out.png"},
-                    FailureCase{"NoSuchDepth", "six.bmp out.bmp --depth 12", 2, "--depth 12", "out.bmp"},
-                    FailureCase{"NoSuchMethod", "six.bmp out.bmp --method best", 2, "--method best", "out.bmp"},
-                    FailureCase{"TooManyColours", "six.bmp out.bmp --colours 257", 2, "--colours 257", "out.bmp"},
-                    FailureCase{"BadSize", "six.bmp out.bmp --resize 0x4", 2, "--resize 0x4", "out.bmp"},
-                    FailureCase{"OneFileOnly", "six.bmp", 2, "an input and an output file", "out.bmp"},
-                    FailureCase{"OutputFolderMissing", "six.bmp no/such/dir/out.bmp", 1, "no/such/dir/out.bmp",
-                                "no/such/dir/out.bmp"}),
+    testing::Values(
+        FailureCase{"MissingInput", "absent.bmp out.bmp", 1, "absent.bmp", "out.bmp"},
+        FailureCase{"NotABitmap", "text.bmp out.bmp", 1, "text.bmp: not a BMP file", "out.bmp"},
+        FailureCase{"ShortBitmap", "cut.bmp out.tga --depth 8", 1, "cut.bmp", "out.tga"},
+        FailureCase{"UnknownOutputType", "six.bmp out.png", 2, "out.png", "out.png"},
+        FailureCase{"NoSuchDepth", "six.bmp out.bmp --depth 12", 2, "--depth 12", "out.bmp"},
+        FailureCase{"NoSuchMethod", "six.bmp out.bmp --method best", 2, "--method best", "out.bmp"},
+        FailureCase{"TooManyColours", "six.bmp out.bmp --colours 257", 2, "--colours 257", "out.bmp"},
+        FailureCase{"BadSize", "six.bmp out.bmp --resize 0x4", 2, "--resize 0x4", "out.bmp"},
+        FailureCase{"OneFileOnly", "six.bmp", 2, "an input and an output file", "out.bmp"},
+        FailureCase{"OutputFolderMissing", "six.bmp no/such/dir/out.bmp", 1, "no/such/dir/out.bmp",
+                    "no/such/dir/out.bmp"}),
     [](const testing::TestParamInfo<FailureCase> &param_info) { return param_info.param.name; });
 
 TEST_F(Dibtool, FailedRunLeavesAnOlderOutputAsItWas) {

@@ -102,7 +102,8 @@ bool ParseDibtoolCommand(int argc, const char *const *argv, DibtoolCommand &comm
             DibtoolOperation step;
             step.kind = DibtoolOperation::Kind::Resize;
             if (!ParseSize(text, step.width, step.height)) {
-                error = "--resize " + std::string(text) + ": the size must be WxH with W and H from 1 to 1048576";
+                error =
+                    "--resize " + std::string(text) + ": the size must be WxH with W and H from 1 to 1048576";
                 return false;
             }
             step.spelling = "--resize " + std::string(text);
@@ -117,7 +118,8 @@ bool ParseDibtoolCommand(int argc, const char *const *argv, DibtoolCommand &comm
             } else if (text == "median-cut") {
                 command.method = DepthMethod::MedianCut;
             } else {
-                error = "--method " + std::string(text) + ": the method must be default, dither or median-cut";
+                error =
+                    "--method " + std::string(text) + ": the method must be default, dither or median-cut";
                 return false;
             }
         } else if (arg == "--colours") {
@@ -148,7 +150,8 @@ bool ParseDibtoolCommand(int argc, const char *const *argv, DibtoolCommand &comm
         }
     }
     if (files.size() != 2) {
-        error = files.size() < 2 ? "an input and an output file are needed" : "more than two file names given";
+        error =
+            files.size() < 2 ? "an input and an output file are needed" : "more than two file names given";
         return false;
     }
     command.input = files[0];

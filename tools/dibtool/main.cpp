@@ -52,7 +52,8 @@ bool Apply(DibImage &image, const DibtoolOperation &step, std::uint32_t mode, st
             return false;
         case DibtoolOperation::Kind::Resize:
             if (image.Resample(step.width, step.height)) return true;
-            problem = step.spelling + ": resampling failed (a header it cannot read, a size too large, or no memory)";
+            problem = step.spelling +
+                      ": resampling failed (a header it cannot read, a size too large, or no memory)";
             return false;
         case DibtoolOperation::Kind::TopDown:
             image.SetRowOrder(true);
@@ -88,7 +89,8 @@ int main(int argc, char **argv) {
     }
     const OutputType type = OutputTypeOf(command.output);
     if (type == OutputType::Unknown) {
-        std::fprintf(stderr, "dibtool: %s: the output name must end in .tga or .bmp\n", command.output.c_str());
+        std::fprintf(stderr, "dibtool: %s: the output name must end in .tga or .bmp\n",
+                     command.output.c_str());
         return kBadCommandLine;
     }
 
@@ -119,8 +121,10 @@ int main(int argc, char **argv) {
     bool written = false;
     if (type == OutputType::Tga) {
         written = WriteTga(partial.c_str(), image, nullptr, 0);
-        if (!written) error = "cannot write the TGA file (a header it cannot read, a size beyond 32767 x 65535, "
-                              "or a failed write)";
+        if (!written)
+            error =
+                "cannot write the TGA file (a header it cannot read, a size beyond 32767 x 65535, "
+                "or a failed write)";
     } else {
         written = WriteBmpFile(partial, image, error);
     }
