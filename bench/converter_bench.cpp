@@ -52,43 +52,59 @@ private:
             "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 1.000000 0.000000 \r\n\t\t} \r\n"
             "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 1.000000 \r\n\t\t} \r\n";
         const char *zero = "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 0.000000 \r\n\t\t} \r\n";
-        std::fprintf(f, "\r\nSDFFile \r\n{ \r\n\tVersion\r\n\t{ \r\n\t\t1 \r\n\t} \r\n\tExportTime \r\n\t{ \r\n"
-                        "\t\t\"Thu Jan 11 10:42:35 2001\" \r\n\t} \r\n} \r\n");
-        std::fprintf(f, "Camera \r\n{ \r\n\t\"Default\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s", matrix);
-        std::fprintf(f, "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 3000.000000 \r\n\t\t} \r\n"
-                        "\t} /* NodeTransform */ \r\n\t\"Perspective\" /* Camera Type */ \r\n"
-                        "\t10.000000 /* Height */ \r\n\tColor \r\n\t{ \r\n\t\t0.000000 0.000000 0.000000 \r\n"
-                        "\t} /* Clear Color */ \r\n} \r\n");
-        std::fprintf(f, "Light \r\n{ \r\n\t\"Default\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s", matrix);
-        std::fprintf(f, "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t5000.000000 5000.000000 5000.000000 \r\n\t\t} \r\n"
-                        "\t} /* NodeTransform */ \r\n\tLightData \r\n\t{ \r\n\t\t\"DIRECTIONAL\" /* Light Type */ \r\n"
-                        "\t\tColor \r\n\t\t{ \r\n\t\t\t1.000000 1.000000 1.000000 \r\n\t\t} /* Light Color */ \r\n"
-                        "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 0.000000 \r\n\t\t} /* Attenuation */ \r\n"
-                        "\t\t0.000000 /* Spot Angle */ \r\n\t} \r\n} \r\n");
-        std::fprintf(f, "Group \r\n{ \r\n\t\"<NULL>\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s%s"
-                        "\t} /* NodeTransform */ \r\n}\r\n", matrix, zero);
+        std::fprintf(f,
+                     "\r\nSDFFile \r\n{ \r\n\tVersion\r\n\t{ \r\n\t\t1 \r\n\t} \r\n\tExportTime \r\n\t{ \r\n"
+                     "\t\t\"Thu Jan 11 10:42:35 2001\" \r\n\t} \r\n} \r\n");
+        std::fprintf(f, "Camera \r\n{ \r\n\t\"Default\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s",
+                     matrix);
+        std::fprintf(f,
+                     "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 3000.000000 \r\n\t\t} \r\n"
+                     "\t} /* NodeTransform */ \r\n\t\"Perspective\" /* Camera Type */ \r\n"
+                     "\t10.000000 /* Height */ \r\n\tColor \r\n\t{ \r\n\t\t0.000000 0.000000 0.000000 \r\n"
+                     "\t} /* Clear Color */ \r\n} \r\n");
+        std::fprintf(f, "Light \r\n{ \r\n\t\"Default\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s",
+                     matrix);
+        std::fprintf(
+            f,
+            "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t5000.000000 5000.000000 5000.000000 \r\n\t\t} \r\n"
+            "\t} /* NodeTransform */ \r\n\tLightData \r\n\t{ \r\n\t\t\"DIRECTIONAL\" /* Light Type */ \r\n"
+            "\t\tColor \r\n\t\t{ \r\n\t\t\t1.000000 1.000000 1.000000 \r\n\t\t} /* Light Color */ \r\n"
+            "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 0.000000 \r\n\t\t} /* Attenuation */ \r\n"
+            "\t\t0.000000 /* Spot Angle */ \r\n\t} \r\n} \r\n");
+        std::fprintf(f,
+                     "Group \r\n{ \r\n\t\"<NULL>\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s%s"
+                     "\t} /* NodeTransform */ \r\n}\r\n",
+                     matrix, zero);
 
         const int quads = (n - 1) * (n - 1);
         const int t = 2 * quads, v = n * n;
-        std::fprintf(f, "Model \r\n{ \r\n\t\"grid\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s%s"
-                        "\t} /* NodeTransform */ \r\n\tMeshGroup[1] \r\n\t{ \r\n\t\tMesh \r\n\t\t{ \r\n", matrix, zero);
-        std::fprintf(f, "\t\t\tMaterialArray[1] \r\n\t\t\t{ \r\n\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n"
-                        "\t\t\t\t\t\"grass\" \r\n");
+        std::fprintf(f,
+                     "Model \r\n{ \r\n\t\"grid\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s%s"
+                     "\t} /* NodeTransform */ \r\n\tMeshGroup[1] \r\n\t{ \r\n\t\tMesh \r\n\t\t{ \r\n",
+                     matrix, zero);
+        std::fprintf(f,
+                     "\t\t\tMaterialArray[1] \r\n\t\t\t{ \r\n\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n"
+                     "\t\t\t\t\t\"grass\" \r\n");
         for (const char *label : {"Ambient", "Diffuse", "Specular"}) {
-            std::fprintf(f, "\t\t\t\t\tColor \r\n\t\t\t\t\t{ \r\n\t\t\t\t\t\t0.200000 0.700000 0.300000 \r\n"
-                            "\t\t\t\t\t} /* %s */ \r\n\t\t\t\t\t1.000000 \r\n", label);
+            std::fprintf(f,
+                         "\t\t\t\t\tColor \r\n\t\t\t\t\t{ \r\n\t\t\t\t\t\t0.200000 0.700000 0.300000 \r\n"
+                         "\t\t\t\t\t} /* %s */ \r\n\t\t\t\t\t1.000000 \r\n",
+                         label);
         }
-        std::fprintf(f, "\t\t\t\t\t0.000000 /* Power */ \r\n\t\t\t\t\t1.000000 /* Opacity */ \r\n"
-                        "\t\t\t\t\t0.000000 /* Opacity Pct */ \r\n\t\t\t\t\t0.050000 /* Shinniness Pct */ \r\n"
-                        "\t\t\t\t\tColor \r\n\t\t\t\t\t{ \r\n\t\t\t\t\t\t0.200000 0.700000 0.300000 \r\n"
-                        "\t\t\t\t\t} /* Emmisive */ \r\n\t\t\t\t\tTextureUnits[0] \r\n\t\t\t\t\t{ \r\n"
-                        "\t\t\t\t\t}/* End of TexUnits */ \r\n\t\t\t\t} \r\n");
-        std::fprintf(f, "\t\t\t} \r\n\t\t\tMeshFormat \r\n\t\t\t{ \r\n\t\t\t\t%d /* Num Faces */ \r\n"
-                        "\t\t\t\t1 /* Face Positions */ \r\n\t\t\t\t1 /* Face Normals */ \r\n"
-                        "\t\t\t\t1 /* Face TexCoords */ \r\n\t\t\t\t1 /* Face Materials */ \r\n"
-                        "\t\t\t\t%d /* Num Positions */ \r\n\t\t\t\t%d /* Num Normals */ \r\n"
-                        "\t\t\t\t%d /* Num TexCoords */ \r\n\t\t\t\t0 /* Num BaseVertices */ \r\n"
-                        "\t\t\t\t0 /* Has VertexWeights */ \r\n\t\t\t} \r\n", t, v, 3 * t, 3 * t);
+        std::fprintf(f,
+                     "\t\t\t\t\t0.000000 /* Power */ \r\n\t\t\t\t\t1.000000 /* Opacity */ \r\n"
+                     "\t\t\t\t\t0.000000 /* Opacity Pct */ \r\n\t\t\t\t\t0.050000 /* Shinniness Pct */ \r\n"
+                     "\t\t\t\t\tColor \r\n\t\t\t\t\t{ \r\n\t\t\t\t\t\t0.200000 0.700000 0.300000 \r\n"
+                     "\t\t\t\t\t} /* Emmisive */ \r\n\t\t\t\t\tTextureUnits[0] \r\n\t\t\t\t\t{ \r\n"
+                     "\t\t\t\t\t}/* End of TexUnits */ \r\n\t\t\t\t} \r\n");
+        std::fprintf(f,
+                     "\t\t\t} \r\n\t\t\tMeshFormat \r\n\t\t\t{ \r\n\t\t\t\t%d /* Num Faces */ \r\n"
+                     "\t\t\t\t1 /* Face Positions */ \r\n\t\t\t\t1 /* Face Normals */ \r\n"
+                     "\t\t\t\t1 /* Face TexCoords */ \r\n\t\t\t\t1 /* Face Materials */ \r\n"
+                     "\t\t\t\t%d /* Num Positions */ \r\n\t\t\t\t%d /* Num Normals */ \r\n"
+                     "\t\t\t\t%d /* Num TexCoords */ \r\n\t\t\t\t0 /* Num BaseVertices */ \r\n"
+                     "\t\t\t\t0 /* Has VertexWeights */ \r\n\t\t\t} \r\n",
+                     t, v, 3 * t, 3 * t);
 
         // Corner k of quad (i, j): points (i, j), (i+1, j), (i+1, j+1), (i, j+1).
         std::vector<int> corners;
@@ -101,8 +117,8 @@ private:
         }
         std::fprintf(f, "\t\t\tFacePositions[%d] \r\n\t\t\t{ \r\n", t);
         for (int i = 0; i < t; ++i) {
-            std::fprintf(f, "\t\t\t\t%d %d %d /* Face Positions %d */ \r\n", corners[3 * i], corners[3 * i + 1],
-                         corners[3 * i + 2], i);
+            std::fprintf(f, "\t\t\t\t%d %d %d /* Face Positions %d */ \r\n", corners[3 * i],
+                         corners[3 * i + 1], corners[3 * i + 2], i);
         }
         std::fprintf(f, "\t\t\t} /* Face Positions */ \r\n\t\t\tFaceNormals[%d] \r\n\t\t\t{ \r\n", t);
         for (int i = 0; i < t; ++i)
@@ -131,15 +147,16 @@ private:
         for (int corner : corners) {
             double nv[3];
             normal(corner, nv);
-            std::fprintf(f, "\t\t\t\tPoint3 \r\n\t\t\t\t{ \r\n\t\t\t\t\t%.6f %.6f %.6f \r\n\t\t\t\t} \r\n", -nv[0],
-                         nv[1], nv[2]);
+            std::fprintf(f, "\t\t\t\tPoint3 \r\n\t\t\t\t{ \r\n\t\t\t\t\t%.6f %.6f %.6f \r\n\t\t\t\t} \r\n",
+                         -nv[0], nv[1], nv[2]);
         }
         std::fprintf(f, "\t\t\t} /* Normals  */ \r\n\t\t\tTexCoords[%d] \r\n\t\t\t{ \r\n", 3 * t);
         for (int corner : corners) {
             std::fprintf(f, "\t\t\t\tPoint2 \r\n\t\t\t\t{ \r\n\t\t\t\t\t%.6f %.6f \r\n\t\t\t\t} \r\n",
                          (corner % n) / double(n - 1), -((corner / n) / double(n - 1)));
         }
-        std::fprintf(f, "\t\t\t} /* TexCoords  */ \r\n\t\t} \r\n\t} /* Mesh Group */ \r\n} /* Model */  \r\n");
+        std::fprintf(f,
+                     "\t\t\t} /* TexCoords  */ \r\n\t\t} \r\n\t} /* Mesh Group */ \r\n} /* Model */  \r\n");
         if (std::fclose(f) != 0) std::abort();
     }
 
@@ -163,7 +180,8 @@ void BM_ReadSdfIntoMemory(benchmark::State &state) {
         std::FILE *f = std::fopen(path.c_str(), "rb");
         std::size_t got = 0;
         while (got < size) {
-            const std::size_t n = std::fread(buffer.get() + got, 1, std::min<std::size_t>(4 << 20, size - got), f);
+            const std::size_t n =
+                std::fread(buffer.get() + got, 1, std::min<std::size_t>(4 << 20, size - got), f);
             if (n == 0) break;
             got += n;
         }
@@ -225,9 +243,10 @@ public:
         const char *read = "BM_ReadSdfIntoMemory/iterations:5/real_time";
         const char *convert = "BM_ConvertSdf/iterations:3/real_time";
         if (real_.count(read) != 0 && real_.count(convert) != 0 && real_[read] > 0 && cpu_[read] > 0) {
-            std::printf("conversion / read of the SDF into memory: %.2f in real time, %.2f in CPU time "
-                        "(target: within 5)\n",
-                        real_[convert] / real_[read], cpu_[convert] / cpu_[read]);
+            std::printf(
+                "conversion / read of the SDF into memory: %.2f in real time, %.2f in CPU time "
+                "(target: within 5)\n",
+                real_[convert] / real_[read], cpu_[convert] / cpu_[read]);
         }
     }
 

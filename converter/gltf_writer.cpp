@@ -28,7 +28,9 @@ constexpr double kCameraNear = 1.0;
 
 constexpr std::uint32_t kGlbMagic = 0x46546C67, kJsonChunk = 0x4E4F534A, kBinChunk = 0x004E4942;
 
-float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
+float Clamp01(float value) {
+    return std::clamp(value, 0.0f, 1.0f);
+}
 
 // Modeller colours are what the screen showed; glTF factors are linear.
 double SrgbToLinear(float value) {
@@ -71,7 +73,9 @@ void AppendNodeTransform(std::string *json, const SdfTransform &transform) {
     AppendJsonArray(json, matrix, 16);
 }
 
-std::size_t Align4(std::size_t size) { return (size + 3) & ~std::size_t{3}; }
+std::size_t Align4(std::size_t size) {
+    return (size + 3) & ~std::size_t{3};
+}
 
 void AppendMaterialKey(std::string *key, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
@@ -111,8 +115,8 @@ std::size_t GlbBuilder::AddBufferView(std::size_t offset, std::size_t length, st
     return buffer_views_.count - 1;
 }
 
-std::size_t GlbBuilder::AddAccessor(std::size_t view, std::size_t offset, unsigned component, std::size_t count,
-                                    const char *type, const float *min, const float *max) {
+std::size_t GlbBuilder::AddAccessor(std::size_t view, std::size_t offset, unsigned component,
+                                    std::size_t count, const char *type, const float *min, const float *max) {
     std::string &json = *accessors_.Next();
     json.append("{\"bufferView\":");
     AppendJsonNumber(&json, std::uint64_t{view});
@@ -222,12 +226,14 @@ bool GlbBuilder::AddModel(const SdfModel &model, std::string *problem) {
         const std::size_t vertex_count = welded_.vertices.size();
         const std::size_t vertex_offset =
             AppendBinary(welded_.vertices.data(), vertex_count * sizeof(WeldedVertex));
-        const std::size_t vertex_view =
-            AddBufferView(vertex_offset, vertex_count * sizeof(WeldedVertex), sizeof(WeldedVertex), kArrayBuffer);
-        const std::size_t position = AddAccessor(vertex_view, 0, kFloat, vertex_count, "VEC3",
-                                                 welded_.min.data(), welded_.max.data());
-        const std::size_t normal = AddAccessor(vertex_view, 12, kFloat, vertex_count, "VEC3", nullptr, nullptr);
-        const std::size_t texcoord = AddAccessor(vertex_view, 24, kFloat, vertex_count, "VEC2", nullptr, nullptr);
+        const std::size_t vertex_view = AddBufferView(vertex_offset, vertex_count * sizeof(WeldedVertex),
+                                                      sizeof(WeldedVertex), kArrayBuffer);
+        const std::size_t position =
+            AddAccessor(vertex_view, 0, kFloat, vertex_count, "VEC3", welded_.min.data(), welded_.max.data());
+        const std::size_t normal =
+            AddAccessor(vertex_view, 12, kFloat, vertex_count, "VEC3", nullptr, nullptr);
+        const std::size_t texcoord =
+            AddAccessor(vertex_view, 24, kFloat, vertex_count, "VEC2", nullptr, nullptr);
 
         // The indices, 16 bits wide while every vertex number fits below the
         // restart value 65535.
@@ -245,9 +251,9 @@ bool GlbBuilder::AddModel(const SdfModel &model, std::string *problem) {
             AddBufferView(index_offset, welded_.indices.size() * index_size, 0, kElementArrayBuffer);
 
         for (const WeldedPrimitive &primitive : welded_.primitives) {
-            const std::size_t indices =
-                AddAccessor(index_view, primitive.first_index * index_size, narrow ? kUnsignedShort : kUnsignedInt,
-                            primitive.index_count, "SCALAR", nullptr, nullptr);
+            const std::size_t indices = AddAccessor(index_view, primitive.first_index * index_size,
+                                                    narrow ? kUnsignedShort : kUnsignedInt,
+                                                    primitive.index_count, "SCALAR", nullptr, nullptr);
             const std::size_t material = MaterialIndex(mesh.materials[primitive.material]);
             if (!primitives.empty()) primitives.push_back(',');
             primitives.append("{\"attributes\":{\"POSITION\":");
@@ -369,7 +375,8 @@ bool GlbBuilder::Write(const SdfSceneHead &head, std::FILE *file, std::string *p
     AppendList(&json, "materials", materials_.text, materials_.count);
     AppendList(&json, "textures", textures_.text, textures_.count);
     if (textures_.count != 0) {
-        json.append(",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}]");
+        json.append(
+            ",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}]");
     }
     AppendList(&json, "images", images_.text, images_.count);
     AppendList(&json, "accessors", accessors_.text, accessors_.count);
@@ -387,7 +394,8 @@ bool GlbBuilder::Write(const SdfSceneHead &head, std::FILE *file, std::string *p
     const std::size_t binary_length = Align4(binary_.size());
     const std::size_t total = 12 + 8 + json_length + (binary_.empty() ? 0 : 8 + binary_length);
     if (total > std::numeric_limits<std::uint32_t>::max()) {
-        *problem = "the scene needs " + std::to_string(total) + " bytes, more than a glTF binary file can hold";
+        *problem =
+            "the scene needs " + std::to_string(total) + " bytes, more than a glTF binary file can hold";
         return false;
     }
     std::uint8_t header[20];

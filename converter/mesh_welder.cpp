@@ -13,8 +13,12 @@ struct Vec3 {
     float x, y, z;
 };
 
-Vec3 Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 Sub(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 // Unit length, or false when the vector has none.
 bool Normalize(Vec3 *v) {
@@ -27,7 +31,9 @@ bool Normalize(Vec3 *v) {
 }
 
 // Adding +0 turns -0 into +0, so that corners equal in value are equal in bits.
-float Canonical(float value) { return value + 0.0f; }
+float Canonical(float value) {
+    return value + 0.0f;
+}
 
 }  // namespace
 
@@ -44,7 +50,8 @@ void WeldMesh(const SdfMesh &mesh, WeldedMesh *out) {
     for (std::size_t t = 0; t < triangles; ++t) ++next_index[mesh.face_materials[t] + 1];
     for (std::size_t m = 0; m < material_count; ++m) {
         if (next_index[m + 1] != 0) {
-            out->primitives.push_back({static_cast<std::uint32_t>(m), next_index[m] * 3, next_index[m + 1] * 3});
+            out->primitives.push_back(
+                {static_cast<std::uint32_t>(m), next_index[m] * 3, next_index[m + 1] * 3});
         }
         next_index[m + 1] += next_index[m];
     }

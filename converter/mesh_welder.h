@@ -28,9 +28,9 @@ struct WeldedPrimitive {
 
 struct WeldedMesh {
     std::vector<WeldedVertex> vertices;
-    std::vector<std::uint32_t> indices;         // 3 per triangle, grouped by material
-    std::vector<WeldedPrimitive> primitives;    // one per material in use, in material order
-    std::array<float, 3> min{}, max{};          // bounds of the positions
+    std::vector<std::uint32_t> indices;       // 3 per triangle, grouped by material
+    std::vector<WeldedPrimitive> primitives;  // one per material in use, in material order
+    std::array<float, 3> min{}, max{};        // bounds of the positions
 };
 
 // Fills `out` from `mesh`, whose indices the reader has checked. The SDF holds

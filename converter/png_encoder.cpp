@@ -10,8 +10,7 @@ namespace ovx_converter {
 // libpng's simplified interface reports errors through its result, so no
 // longjmp ever crosses our frames.
 bool EncodePng(const RgbImage &image, std::vector<std::uint8_t> *png) {
-    if (image.width == 0 || image.height == 0 ||
-        image.width > std::numeric_limits<png_int_32>::max() / 3 ||
+    if (image.width == 0 || image.height == 0 || image.width > std::numeric_limits<png_int_32>::max() / 3 ||
         image.pixels.size() != std::size_t{image.width} * 3 * image.height)
         return false;
     png_image info;
@@ -28,7 +27,8 @@ bool EncodePng(const RgbImage &image, std::vector<std::uint8_t> *png) {
         return false;
     }
     png->resize(size);
-    const bool ok = png_image_write_to_memory(&info, png->data(), &size, 0, image.pixels.data(), stride, nullptr);
+    const bool ok =
+        png_image_write_to_memory(&info, png->data(), &size, 0, image.pixels.data(), stride, nullptr);
     png_image_free(&info);
     if (!ok) return false;
     png->resize(size);

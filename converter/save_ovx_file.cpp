@@ -62,9 +62,8 @@ int Convert(const char *sdf_path, const char *out_path) {
         Report(sdf_path, reader.error_line(), reader.error());
         return 0;
     }
-    GlbBuilder builder([sdf_path](long line, const std::string &message) {
-        Report(sdf_path, line, "warning: " + message);
-    });
+    GlbBuilder builder(
+        [sdf_path](long line, const std::string &message) { Report(sdf_path, line, "warning: " + message); });
     SdfModel model;
     for (;;) {
         const SdfReader::Step step = reader.ReadModel(&model);

@@ -15,7 +15,8 @@ SdfBlockReader::~SdfBlockReader() {
 bool SdfBlockReader::Open(const char *path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        problem_ = error ? "cannot open the file: " + error.message() : "cannot open the file: not a regular file";
+        problem_ =
+            error ? "cannot open the file: " + error.message() : "cannot open the file: not a regular file";
         return false;
     }
     file_size_ = std::filesystem::file_size(path, error);

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <limits>
 
-
 namespace ovx_converter {
 
 namespace {
@@ -95,7 +94,8 @@ bool SdfReader::ReadArrayHead(std::string_view keyword, std::uint64_t min_entry_
     if (!tokenizer_.Next(&token)) return FailFromTokenizer();
     const std::string_view text = token.text;
     const auto Mismatch = [&] {
-        return Fail("expected \"" + std::string(keyword) + "[count]\", found " + SdfTokenizer::Describe(token));
+        return Fail("expected \"" + std::string(keyword) + "[count]\", found " +
+                    SdfTokenizer::Describe(token));
     };
     if (token.kind != SdfTokenKind::kWord || text.size() < keyword.size() + 3 || !text.starts_with(keyword) ||
         text[keyword.size()] != '[' || text.back() != ']')
@@ -122,8 +122,8 @@ bool SdfReader::EntryStart(std::string_view keyword, std::uint32_t index, std::u
         return Fail(std::string(keyword) + " ends after " + std::to_string(index) + " of its " +
                     std::to_string(count) + " entries");
     if (kind == SdfTokenKind::kEnd)
-        return Fail("the file ends inside " + std::string(keyword) + " after " + std::to_string(index) + " of its " +
-                    std::to_string(count) + " entries");
+        return Fail("the file ends inside " + std::string(keyword) + " after " + std::to_string(index) +
+                    " of its " + std::to_string(count) + " entries");
     return true;
 }
 
@@ -133,8 +133,8 @@ bool SdfReader::ArrayEnd(std::string_view keyword, std::uint32_t count) {
     if (token.kind == SdfTokenKind::kClose) return true;
     if (token.kind == SdfTokenKind::kEnd)
         return Fail("the file ends inside " + std::string(keyword) + " after its entries");
-    return Fail(std::string(keyword) + " holds more entries than its count " + std::to_string(count) + ": found " +
-                SdfTokenizer::Describe(token));
+    return Fail(std::string(keyword) + " holds more entries than its count " + std::to_string(count) +
+                ": found " + SdfTokenizer::Describe(token));
 }
 
 bool SdfReader::ReadHead(SdfSceneHead *head) {
@@ -162,7 +162,8 @@ bool SdfReader::ReadHead(SdfSceneHead *head) {
         return false;
     if (light.type != "DIRECTIONAL") return Fail("light type \"" + light.type + "\" is not supported");
     if (!ExpectWord("Color") || !ReadTripleBlock(&light.color) || !ExpectWord("Point3") ||
-        !ReadTripleBlock(&light.attenuation) || !ReadFloat(&light.spot_angle) || !ExpectClose() || !ExpectClose())
+        !ReadTripleBlock(&light.attenuation) || !ReadFloat(&light.spot_angle) || !ExpectClose() ||
+        !ExpectClose())
         return false;
 
     // The group.
@@ -179,7 +180,8 @@ SdfReader::Step SdfReader::ReadModel(SdfModel *model) {
     }
     model->line = tokenizer_.line();
     std::uint32_t mesh_count = 0;
-    if (!ExpectOpen() || !ReadNodeHead(&model->node) || !ReadArrayHead("MeshGroup", kMinMeshBytes, &mesh_count))
+    if (!ExpectOpen() || !ReadNodeHead(&model->node) ||
+        !ReadArrayHead("MeshGroup", kMinMeshBytes, &mesh_count))
         return Step::kFailed;
     model->mesh_count = 0;
     for (std::uint32_t i = 0; i < mesh_count; ++i) {
@@ -231,12 +233,13 @@ bool SdfReader::ReadMaterial(SdfMaterial *material) {
 
 // `count` entries of `per_entry` indices each, every one below `limit`.
 bool SdfReader::ReadIndexArray(std::string_view keyword, std::uint32_t count, std::uint32_t per_entry,
-                               std::uint32_t limit, std::string_view limit_name, std::vector<std::uint32_t> *out) {
+                               std::uint32_t limit, std::string_view limit_name,
+                               std::vector<std::uint32_t> *out) {
     std::uint32_t announced = 0;
     if (!ReadArrayHead(keyword, per_entry == 1 ? kMinSingleBytes : kMinTripleBytes, &announced)) return false;
     if (announced != count)
-        return Fail(std::string(keyword) + " announces " + std::to_string(announced) + " entries, MeshFormat " +
-                    std::to_string(count));
+        return Fail(std::string(keyword) + " announces " + std::to_string(announced) +
+                    " entries, MeshFormat " + std::to_string(count));
     out->resize(std::size_t{count} * per_entry);
     std::uint32_t *next = out->data();
     for (std::uint32_t entry = 0; entry < count; ++entry) {
@@ -260,8 +263,8 @@ bool SdfReader::ReadPointArray(std::string_view keyword, std::string_view entry_
     std::uint32_t announced = 0;
     if (!ReadArrayHead(keyword, per_entry == 3 ? kMinPoint3Bytes : kMinPoint2Bytes, &announced)) return false;
     if (announced != count)
-        return Fail(std::string(keyword) + " announces " + std::to_string(announced) + " entries, MeshFormat " +
-                    std::to_string(count));
+        return Fail(std::string(keyword) + " announces " + std::to_string(announced) +
+                    " entries, MeshFormat " + std::to_string(count));
     out->resize(std::size_t{count} * per_entry);
     float *next = out->data();
     for (std::uint32_t entry = 0; entry < count; ++entry) {
@@ -297,8 +300,8 @@ bool SdfReader::ReadMesh(SdfMesh *mesh) {
     // its own position, normal, texture coordinate and material indices.
     std::int64_t format[10];
     static const char *const kFormatNames[10] = {
-        "Num Faces",     "Face Positions", "Face Normals",        "Face TexCoords",    "Face Materials",
-        "Num Positions", "Num Normals",    "Num TexCoords",       "Num BaseVertices",  "Has VertexWeights"};
+        "Num Faces",     "Face Positions", "Face Normals",  "Face TexCoords",   "Face Materials",
+        "Num Positions", "Num Normals",    "Num TexCoords", "Num BaseVertices", "Has VertexWeights"};
     if (!ExpectWord("MeshFormat") || !ExpectOpen()) return false;
     for (int i = 0; i < 10; ++i) {
         if (!ReadInteger(&format[i], 0, kMaxCount, kFormatNames[i])) return false;
@@ -316,9 +319,9 @@ bool SdfReader::ReadMesh(SdfMesh *mesh) {
     // Faces, then the arrays they index.
     return ReadIndexArray("FacePositions", triangles, 3, positions, "Positions", &mesh->face_positions) &&
            ReadIndexArray("FaceNormals", triangles, 3, normals, "Normals", &mesh->face_normals) &&
-           ReadIndexArray("FaceTexCoords", triangles, 3, texcoords, "TexCoords",
-                          &mesh->face_texcoords) &&
-           ReadIndexArray("FaceMaterials", triangles, 1, material_count, "MaterialArray", &mesh->face_materials) &&
+           ReadIndexArray("FaceTexCoords", triangles, 3, texcoords, "TexCoords", &mesh->face_texcoords) &&
+           ReadIndexArray("FaceMaterials", triangles, 1, material_count, "MaterialArray",
+                          &mesh->face_materials) &&
            ReadPointArray("Positions", "Point3", positions, 3, &mesh->positions) &&
            ReadPointArray("Normals", "Point3", normals, 3, &mesh->normals) &&
            ReadPointArray("TexCoords", "Point2", texcoords, 2, &mesh->texcoords) && ExpectClose();

@@ -14,8 +14,12 @@ namespace ovx_converter {
 
 namespace {
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-constexpr bool EndsNumber(char c) { return IsBlank(c) || c == '\n'; }
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+constexpr bool EndsNumber(char c) {
+    return IsBlank(c) || c == '\n';
+}
 
 // What each byte means between tokens; kOther starts or continues a word.
 enum class CharClass : std::uint8_t { kOther, kBlank, kLineFeed, kSlash, kDelimiter };
@@ -48,15 +52,17 @@ inline const char *SdfTokenizer::SkipBlankRun(const char *p) {
     while (p < end_) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i feeds = _mm_cmpeq_epi8(bytes, feed);
-        const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), feeds));
+        const __m128i blanks =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), feeds));
         const auto available = static_cast<std::size_t>(end_ - p);
         const unsigned valid = available >= 16 ? 0xFFFFu : (1u << available) - 1;
         const unsigned blank_mask = static_cast<unsigned>(_mm_movemask_epi8(blanks)) & valid;
         const unsigned feed_mask = static_cast<unsigned>(_mm_movemask_epi8(feeds)) & valid;
         const unsigned run = blank_mask == 0xFFFFu ? 16 : static_cast<unsigned>(std::countr_one(blank_mask));
         // Rarely more than one line feed per run: cheaper than a population count.
-        for (unsigned feeds_in_run = feed_mask & ((1u << run) - 1); feeds_in_run != 0; feeds_in_run &= feeds_in_run - 1)
+        for (unsigned feeds_in_run = feed_mask & ((1u << run) - 1); feeds_in_run != 0;
+             feeds_in_run &= feeds_in_run - 1)
             ++line_;
         p += run;
         if (run < 16) break;
@@ -92,14 +98,16 @@ bool SdfTokenizer::SkipBlankSlow() {
                 const char *body = p + 2;
                 const char *close = nullptr;
                 for (const char *star = body; star < end_; ++star) {
-                    star = static_cast<const char *>(std::memchr(star, '*', static_cast<std::size_t>(end_ - star)));
+                    star = static_cast<const char *>(
+                        std::memchr(star, '*', static_cast<std::size_t>(end_ - star)));
                     if (star == nullptr) break;
                     if (star + 1 < end_ && star[1] == '/') {
                         close = star;
                         break;
                     }
                 }
-                if (close == nullptr || std::memchr(body, '\n', static_cast<std::size_t>(close - body)) != nullptr) {
+                if (close == nullptr ||
+                    std::memchr(body, '\n', static_cast<std::size_t>(close - body)) != nullptr) {
                     cursor_ = p;
                     problem_ = "a comment that does not end on its line";
                     return false;
@@ -126,7 +134,8 @@ bool SdfTokenizer::SkipWord(std::string_view word) {
     const char *after = cursor_ + word.size();
     if (after != end_) {
         const CharClass next = kCharClass[static_cast<unsigned char>(*after)];
-        if (next == CharClass::kOther || (next == CharClass::kSlash && (after + 1 == end_ || after[1] != '*')))
+        if (next == CharClass::kOther ||
+            (next == CharClass::kSlash && (after + 1 == end_ || after[1] != '*')))
             return false;
     }
     cursor_ = after;
@@ -145,7 +154,7 @@ bool SdfTokenizer::Peek(SdfTokenKind *kind) {
         return problem_.empty();
     }
     const char c = *cursor_;
-    *kind = c == '{' ? SdfTokenKind::kOpen
+    *kind = c == '{'   ? SdfTokenKind::kOpen
             : c == '}' ? SdfTokenKind::kClose
             : c == '"' ? SdfTokenKind::kName
                        : SdfTokenKind::kWord;
@@ -172,7 +181,8 @@ bool SdfTokenizer::Next(SdfToken *token) {
             problem_ = "a name without its closing quote";
             return false;
         }
-        *token = {SdfTokenKind::kName, std::string_view(cursor_ + 1, static_cast<std::size_t>(last - cursor_ - 1))};
+        *token = {SdfTokenKind::kName,
+                  std::string_view(cursor_ + 1, static_cast<std::size_t>(last - cursor_ - 1))};
         cursor_ = last + 1;
         return true;
     }

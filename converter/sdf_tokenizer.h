@@ -51,12 +51,15 @@ public:
     static std::string Describe(const SdfToken &token);
 
 private:
-    // Numbers on one line stand one blank apart: that case costs no call.
+    // Most calls find a token right here or one blank ahead (the numbers of a
+    // line): those cost no call.
     bool SkipBlank() {
-        if (end_ - cursor_ >= 2 && *cursor_ == ' ' && static_cast<unsigned char>(cursor_[1]) > ' ' &&
-            cursor_[1] != '/') {
-            ++cursor_;
-            return true;
+        if (end_ - cursor_ >= 2) {
+            const char *p = *cursor_ == ' ' ? cursor_ + 1 : cursor_;
+            if (static_cast<unsigned char>(*p) > ' ' && *p != '/') {
+                cursor_ = p;
+                return true;
+            }
         }
         return SkipBlankSlow();
     }

@@ -47,7 +47,8 @@ bool DecodePluginTga(const std::uint8_t *bytes, std::size_t size, RgbImage *imag
         return false;
     }
     std::size_t row_bytes = 0, pixel_bytes = 0, needed = 0;
-    if (!CheckedMultiplyAdd(width, 3, 0, &row_bytes) || !CheckedMultiplyAdd(row_bytes, height, 0, &pixel_bytes) ||
+    if (!CheckedMultiplyAdd(width, 3, 0, &row_bytes) ||
+        !CheckedMultiplyAdd(row_bytes, height, 0, &pixel_bytes) ||
         !CheckedMultiplyAdd(1, pixel_bytes, kHeaderSize + id_length, &needed) || needed > size) {
         *problem = "shorter than its header announces";
         return false;

@@ -18,7 +18,8 @@ std::uint32_t Word(const std::string &bytes, std::size_t offset) {
 }  // namespace
 
 bool GlbFile::Parse(const std::string &bytes) {
-    if (bytes.size() < 20 || Word(bytes, 0) != 0x46546C67 || Word(bytes, 4) != 2 || Word(bytes, 8) != bytes.size()) {
+    if (bytes.size() < 20 || Word(bytes, 0) != 0x46546C67 || Word(bytes, 4) != 2 ||
+        Word(bytes, 8) != bytes.size()) {
         ADD_FAILURE() << "not a glTF binary file";
         return false;
     }
@@ -46,7 +47,8 @@ std::vector<double> GlbFile::AccessorValues(std::size_t index) const {
     const unsigned component_type = accessor["componentType"];
     const std::size_t size = component_type == 5123 ? 2 : 4;
     const std::size_t stride = view.value("byteStride", components * size);
-    const std::size_t base = view.value("byteOffset", std::size_t{0}) + accessor.value("byteOffset", std::size_t{0});
+    const std::size_t base =
+        view.value("byteOffset", std::size_t{0}) + accessor.value("byteOffset", std::size_t{0});
     const std::size_t count = accessor["count"];
     std::vector<double> values;
     for (std::size_t i = 0; i < count; ++i) {
@@ -75,7 +77,8 @@ std::string GlbFile::ImageBytes(std::size_t image) const {
     return binary.substr(view.value("byteOffset", std::size_t{0}), view["byteLength"].get<std::size_t>());
 }
 
-bool DecodePng(const std::string &png, std::uint32_t *width, std::uint32_t *height, std::vector<std::uint8_t> *rgb) {
+bool DecodePng(const std::string &png, std::uint32_t *width, std::uint32_t *height,
+               std::vector<std::uint8_t> *rgb) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

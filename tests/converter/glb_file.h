@@ -1,9 +1,8 @@
 // Reads back a glTF binary file for tests: its JSON and the data of its accessors and images.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@ struct GlbFile {
 };
 
 // Decodes PNG bytes to RGB rows, top row first; false when they are not a PNG.
-bool DecodePng(const std::string &png, std::uint32_t *width, std::uint32_t *height, std::vector<std::uint8_t> *rgb);
+bool DecodePng(const std::string &png, std::uint32_t *width, std::uint32_t *height,
+               std::vector<std::uint8_t> *rgb);
 
 }  // namespace converter_testing

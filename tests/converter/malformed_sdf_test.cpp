@@ -18,7 +18,9 @@ struct MalformedCase {
     const char *message;
 };
 
-void PrintTo(const MalformedCase &c, std::ostream *os) { *os << c.file; }
+void PrintTo(const MalformedCase &c, std::ostream *os) {
+    *os << c.file;
+}
 
 class MalformedSdfTest : public testing::TestWithParam<MalformedCase> {};
 
@@ -47,14 +49,17 @@ const MalformedCase kCases[] = {
     {"garbage.sdf", 1, "expected \"SDFFile\", found \""},
     {"truncated.sdf", 213, "expected a number, found the end of the file"},
     {"wrong_face_count.sdf", 178, "FacePositions announces 3 entries, MeshFormat 2"},
-    {"position_index_out_of_range.sdf", 180, "FacePositions entry 1 names index 7, but Positions holds 4 entries"},
+    {"position_index_out_of_range.sdf", 180,
+     "FacePositions entry 1 names index 7, but Positions holds 4 entries"},
     {"negative_index.sdf", 180, "FacePositions entry 1 names index -1, but Positions holds 4 entries"},
-    {"material_index_out_of_range.sdf", 195, "FaceMaterials entry 1 names index 1, but MaterialArray holds 1 entry"},
+    {"material_index_out_of_range.sdf", 195,
+     "FaceMaterials entry 1 names index 1, but MaterialArray holds 1 entry"},
     {"too_few_positions.sdf", 215, "Positions ends after 4 of its 5 entries"},
     {"too_many_positions.sdf", 211, "Positions holds more entries than its count 3"},
     {"bad_number.sdf", 205, "expected a number, found \"-1.0x0000\""},
     {"not_a_number.sdf", 205, "expected a number, found \"nan\""},
-    {"huge_count.sdf", 197, "Positions announces 2000000000 entries, more than the rest of the file can hold"},
+    {"huge_count.sdf", 197,
+     "Positions announces 2000000000 entries, more than the rest of the file can hold"},
     {"count_beyond_32_bits.sdf", 166, "Num Faces 99999999999 is out of range"},
     {"unterminated_name.sdf", 82, "a name without its closing quote"},
     {"unsupported_version.sdf", 6, "version 2 is not supported"},

@@ -42,7 +42,8 @@ std::string MissingNodeTools(std::initializer_list<const char *> packages) {
     if (!OnPath("node")) return "node is not installed (scripts/setup.sh installs it)";
     for (const char *package : packages) {
         if (!std::filesystem::exists(std::filesystem::path(OVX_NODE_TOOLS_DIR) / "node_modules" / package))
-            return std::string("the npm package ") + package + " is not installed (scripts/setup.sh installs it)";
+            return std::string("the npm package ") + package +
+                   " is not installed (scripts/setup.sh installs it)";
     }
     return {};
 }

@@ -23,9 +23,15 @@ using testing_support::TempDir;
 struct Vec {
     double x, y, z;
 };
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Sub(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec Cross(Vec a, Vec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec At(const std::vector<double> &values, std::size_t i) {
     return {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
 }
@@ -88,7 +94,8 @@ TEST_F(PluginExportTest, TextureArrivesUprightUnmirroredInItsOwnColours) {
     const auto Near = [&](int x, int y, std::vector<int> expected) {
         const std::vector<int> got = Pixel(x, y);
         for (int i = 0; i < 3; ++i) {
-            if (std::abs(got[i] - expected[i]) > 8) return testing::AssertionFailure() << got[0] << " " << got[1] << " " << got[2];
+            if (std::abs(got[i] - expected[i]) > 8)
+                return testing::AssertionFailure() << got[0] << " " << got[1] << " " << got[2];
         }
         return testing::AssertionSuccess();
     };
@@ -109,9 +116,11 @@ TEST_F(PluginExportTest, BoxFacesOutwardsWithTheModellersUpAndRight) {
     const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
     ASSERT_EQ(indices.size(), 36u);
     for (std::size_t t = 0; t < 12; ++t) {
-        const auto a = static_cast<std::size_t>(indices[3 * t]), b = static_cast<std::size_t>(indices[3 * t + 1]),
+        const auto a = static_cast<std::size_t>(indices[3 * t]),
+                   b = static_cast<std::size_t>(indices[3 * t + 1]),
                    c = static_cast<std::size_t>(indices[3 * t + 2]);
-        const Vec front = Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
+        const Vec front =
+            Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
         EXPECT_GT(Dot(front, At(positions, a)), 0) << "triangle " << t << " faces inwards";
         EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t << " disagrees with its normal";
     }

@@ -55,7 +55,8 @@ standin::Object &AddBox(standin::Document *doc, const std::string &name, int mat
     box.vertices = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
     // Top-left, top-right, bottom-right, bottom-left seen from outside.
-    const int faces[6][4] = {{7, 6, 5, 4}, {2, 3, 0, 1}, {6, 2, 1, 5}, {3, 7, 4, 0}, {3, 2, 6, 7}, {4, 5, 1, 0}};
+    const int faces[6][4] = {{7, 6, 5, 4}, {2, 3, 0, 1}, {6, 2, 1, 5},
+                             {3, 7, 4, 0}, {3, 2, 6, 7}, {4, 5, 1, 0}};
     const std::vector<float> uv = {0, 0, 1, 0, 1, 1, 0, 1};
     for (const auto &face : faces) box.AddFace({face[0], face[1], face[2], face[3]}, material, uv);
     return box;

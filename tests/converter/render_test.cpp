@@ -95,7 +95,8 @@ TEST(RenderTest, ExportedSampleLooksLikeItsObj) {
         << output;
 
     const Picture obj = Load(pictures / "obj.png"), glb = Load(pictures / "glb.png");
-    const Picture flipped = Load(pictures / "obj_flipped.png"), inside_out = Load(pictures / "obj_inside_out.png");
+    const Picture flipped = Load(pictures / "obj_flipped.png"),
+                  inside_out = Load(pictures / "obj_inside_out.png");
     ASSERT_EQ(obj.size(), glb.size());
     ASSERT_GT(obj.size(), 0u);
 
@@ -110,9 +111,10 @@ TEST(RenderTest, ExportedSampleLooksLikeItsObj) {
     // Closer to the OBJ than to either faulty reference, by a wide margin.
     EXPECT_LT(difference * 3, to_flipped) << "textures look upside down";
     EXPECT_LT(difference * 3, to_inside_out) << "faces look turned inside out";
-    std::printf("silhouette overlap %.4f; mean difference to the OBJ %.2f, to its flipped textures %.2f, "
-                "to its inside-out faces %.2f; pictures in %s\n",
-                overlap, difference, to_flipped, to_inside_out, pictures.string().c_str());
+    std::printf(
+        "silhouette overlap %.4f; mean difference to the OBJ %.2f, to its flipped textures %.2f, "
+        "to its inside-out faces %.2f; pictures in %s\n",
+        overlap, difference, to_flipped, to_inside_out, pictures.string().c_str());
 }
 
 }  // namespace

@@ -73,9 +73,15 @@ TextModel Triangle(const std::string &name, std::vector<TextMaterial> materials 
 struct Vec {
     double x, y, z;
 };
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Sub(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec Cross(Vec a, Vec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec At(const std::vector<double> &values, std::size_t i) {
     return {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
 }
@@ -110,10 +116,12 @@ TEST(SaveOvxFileTest, TrianglesFaceOutwardsTheWayTheirNormalsPoint) {
     ASSERT_EQ(indices.size(), 36u);
     const Vec centre{5, 1, -3};
     for (std::size_t t = 0; t < 12; ++t) {
-        const auto a = static_cast<std::size_t>(indices[3 * t]), b = static_cast<std::size_t>(indices[3 * t + 1]),
+        const auto a = static_cast<std::size_t>(indices[3 * t]),
+                   b = static_cast<std::size_t>(indices[3 * t + 1]),
                    d = static_cast<std::size_t>(indices[3 * t + 2]);
         // glTF's front face runs counter-clockwise.
-        const Vec front = Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, d), At(positions, a)));
+        const Vec front =
+            Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, d), At(positions, a)));
         const Vec outward = Sub(At(positions, a), centre);
         EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t;
         EXPECT_GT(Dot(front, outward), 0) << "triangle " << t;
@@ -192,11 +200,13 @@ INSTANTIATE_TEST_SUITE_P(Widths, IndexWidthTest,
                          testing::Values(std::pair{21845, 5123}, std::pair{21846, 5125}));
 
 TEST(SaveOvxFileTest, EachMaterialInUseBecomesOneGltfMaterial) {
-    const std::vector<TextMaterial> materials = {
-        {"paint", {0.5f, 0.25f, 1.0f}, 0.8f, 5, ""}, {"unused", {0, 1, 0}, 0, 5, ""}, {"red", {1, 0, 0}, 0, 5, ""}};
+    const std::vector<TextMaterial> materials = {{"paint", {0.5f, 0.25f, 1.0f}, 0.8f, 5, ""},
+                                                 {"unused", {0, 1, 0}, 0, 5, ""},
+                                                 {"red", {1, 0, 0}, 0, 5, ""}};
     TextModel two = CubeModel("two materials", 1, {0, 0, 0});
     two.materials = materials;
-    for (std::size_t t = 0; t < two.materials_of_triangles.size(); ++t) two.materials_of_triangles[t] = t < 6 ? 0 : 2;
+    for (std::size_t t = 0; t < two.materials_of_triangles.size(); ++t)
+        two.materials_of_triangles[t] = t < 6 ? 0 : 2;
     const TempDir dir;
     const Conversion c = Convert(dir, SdfText({two, Triangle("one material", materials, 2)}));
     ASSERT_EQ(c.result, 1) << c.errors;
@@ -233,7 +243,8 @@ TEST(SaveOvxFileTest, EmbeddedTextureShowsTheTexturesOwnColoursTopRowFirst) {
     ASSERT_TRUE(DecodePng(c.glb.ImageBytes(0), &width, &height, &rgb));
     EXPECT_EQ(width, 3u);
     EXPECT_EQ(height, 2u);
-    const std::vector<std::uint8_t> expected = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128};
+    const std::vector<std::uint8_t> expected = {255, 0,   0,   0, 255, 0, 0,   0,   255,
+                                                255, 255, 255, 0, 0,   0, 128, 128, 128};
     EXPECT_EQ(rgb, expected);
 }
 
@@ -252,7 +263,8 @@ TEST(SaveOvxFileTest, TextureNamedRelativelyIsFoundFromTheWorkingDirectory) {
 
 TEST(SaveOvxFileTest, MissingTextureLeavesItsMaterialsUntexturedWithOneWarning) {
     const TempDir dir;
-    TextModel model = Triangle("t", {{"a", {1, 1, 1}, 0, 5, "no/such/file.tga"}, {"b", {1, 0, 0}, 0, 5, "no/such/file.tga"}});
+    TextModel model = Triangle(
+        "t", {{"a", {1, 1, 1}, 0, 5, "no/such/file.tga"}, {"b", {1, 0, 0}, 0, 5, "no/such/file.tga"}});
     model.triangles.push_back({0, 2, 1});
     model.normals.insert(model.normals.end(), 3, {0, 0, 1});
     model.texcoords.insert(model.texcoords.end(), 3, {0, 0});
@@ -320,11 +332,13 @@ TEST(SaveOvxFileTest, SceneWithoutModelsHoldsTheGroupCameraAndLight) {
     // rotation turns -z onto (1, -1, -1) / sqrt(3).
     const auto &light = json["nodes"][2];
     EXPECT_EQ(light["extensions"]["KHR_lights_punctual"]["light"], 0);
-    const double x = light["rotation"][0], y = light["rotation"][1], z = light["rotation"][2], w = light["rotation"][3];
+    const double x = light["rotation"][0], y = light["rotation"][1], z = light["rotation"][2],
+                 w = light["rotation"][3];
     // Rotating v = (0, 0, -1) by q: v + 2w(q x v) + 2 q x (q x v).
     const Vec q{x, y, z}, v{0, 0, -1};
     const Vec qv = Cross(q, v), qqv = Cross(q, qv);
-    const Vec d{v.x + 2 * w * qv.x + 2 * qqv.x, v.y + 2 * w * qv.y + 2 * qqv.y, v.z + 2 * w * qv.z + 2 * qqv.z};
+    const Vec d{v.x + 2 * w * qv.x + 2 * qqv.x, v.y + 2 * w * qv.y + 2 * qqv.y,
+                v.z + 2 * w * qv.z + 2 * qqv.z};
     const double s = 1 / std::sqrt(3.0);
     EXPECT_NEAR(d.x, s, 1e-9);
     EXPECT_NEAR(d.y, -s, 1e-9);

@@ -22,7 +22,8 @@ using testing_support::WriteFile;
 TextModel TexturedTriangle() {
     TextModel model;
     model.name = "say \"hi\" now";  // the writer does not escape quotes
-    model.materials = {{"plain", {0.5f, 0.25f, 1.0f}, 0.8f, 5, ""}, {"wood", {1, 1, 1}, 0, 5, "tex/wood.tga"}};
+    model.materials = {{"plain", {0.5f, 0.25f, 1.0f}, 0.8f, 5, ""},
+                       {"wood", {1, 1, 1}, 0, 5, "tex/wood.tga"}};
     model.positions = {{-1, 2, 3}, {0, 0, 0}, {0.3f, 1, 0}};
     model.triangles = {{0, 2, 1}};
     model.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};

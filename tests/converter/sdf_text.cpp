@@ -21,7 +21,8 @@ const char *const kZeroTranslation = "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.0000
 const char *const kColorHead = "\t\t\t\t\tColor \n\t\t\t\t\t{ \n";
 
 std::string Point3(const std::array<float, 3> &p) {
-    return "\t\t\t\tPoint3 \n\t\t\t\t{ \n\t\t\t\t\t" + F(p[0]) + " " + F(p[1]) + " " + F(p[2]) + " \n\t\t\t\t} \n";
+    return "\t\t\t\tPoint3 \n\t\t\t\t{ \n\t\t\t\t\t" + F(p[0]) + " " + F(p[1]) + " " + F(p[2]) +
+           " \n\t\t\t\t} \n";
 }
 
 std::string ColorLines(const std::array<float, 3> &c, const char *label, bool level) {
@@ -128,7 +129,8 @@ std::string SdfText(const std::vector<TextModel> &models, bool crlf) {
     text += "\tColor \n\t{ \n\t\t0.000000 0.000000 0.000000 \n\t} /* Clear Color */ \n} \n";
     text += "Light \n{ \n\t\"Default\" /* Name */ \n\t\"<NULL>\" /* Parent Name */ \n";
     text += kMatrixHead;
-    text += "\t\tPoint3 \n\t\t{ \n\t\t\t5000.000000 5000.000000 5000.000000 \n\t\t} \n\t} /* NodeTransform */ \n";
+    text +=
+        "\t\tPoint3 \n\t\t{ \n\t\t\t5000.000000 5000.000000 5000.000000 \n\t\t} \n\t} /* NodeTransform */ \n";
     text += "\tLightData \n\t{ \n\t\t\"DIRECTIONAL\" /* Light Type */ \n";
     text += "\t\tColor \n\t\t{ \n\t\t\t1.000000 1.000000 1.000000 \n\t\t} /* Light Color */ \n";
     text += "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 0.000000 \n\t\t} /* Attenuation */ \n";

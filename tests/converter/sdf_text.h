@@ -20,8 +20,8 @@ struct TextModel {
     std::string name;
     std::vector<TextMaterial> materials;  // empty: the default material
     std::vector<std::array<float, 3>> positions;
-    std::vector<std::array<int, 3>> triangles;  // position indices, in the file's corner order
-    std::vector<std::array<float, 3>> normals;  // one per corner: 3 per triangle
+    std::vector<std::array<int, 3>> triangles;    // position indices, in the file's corner order
+    std::vector<std::array<float, 3>> normals;    // one per corner: 3 per triangle
     std::vector<std::array<float, 2>> texcoords;  // one per corner: 3 per triangle
     std::vector<int> materials_of_triangles;
 };

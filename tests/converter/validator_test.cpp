@@ -30,8 +30,8 @@ protected:
         std::string arguments;
         for (const std::string &file : files) arguments += converter_testing::ShellQuote(file) + " ";
         std::string output;
-        const int code =
-            converter_testing::RunCommand(converter_testing::NodeScriptCommand("validate_glb.mjs", arguments), &output);
+        const int code = converter_testing::RunCommand(
+            converter_testing::NodeScriptCommand("validate_glb.mjs", arguments), &output);
         EXPECT_EQ(code, 0) << output;
     }
 };
@@ -60,7 +60,8 @@ TEST_F(ValidatorTest, ScenesWrittenByHandConvertToValidFiles) {
     TextModel textured = CubeModel("textured", 2, {3, 0, 0});
     textured.materials = {{"paint", {1, 1, 1}, 0, 5, dir.File("paint.tga")},
                           {"lost", {0.2f, 0.4f, 0.6f}, 0.5f, 20, dir.File("missing.tga")}};
-    for (std::size_t t = 6; t < textured.materials_of_triangles.size(); ++t) textured.materials_of_triangles[t] = 1;
+    for (std::size_t t = 6; t < textured.materials_of_triangles.size(); ++t)
+        textured.materials_of_triangles[t] = 1;
     TextModel degenerate = CubeModel("caf\xe9 \"quoted\"", 1, {0, 0, 0});
     degenerate.positions[1] = degenerate.positions[0];
     degenerate.normals[0] = {0, 0, 0};
@@ -91,14 +92,16 @@ TEST_F(ValidatorTest, PluginExportsConvertToValidFiles) {
     converter_testing::BuildMixedDocument(&mixed, dir.path());
     converter_testing::AddBox(&no_materials, "plain box", -1);
     std::vector<std::string> files;
-    for (auto [name, doc] : {std::pair{"mixed", &mixed}, {"empty", &empty}, {"no_materials", &no_materials}}) {
+    for (auto [name, doc] :
+         {std::pair{"mixed", &mixed}, {"empty", &empty}, {"no_materials", &no_materials}}) {
         files.push_back(dir.File(std::string(name) + ".ovx"));
         testing::internal::CaptureStderr();
         EXPECT_EQ(converter_testing::ExportWithPlugin(doc, dir.path(), files.back()), 1) << name;
         const std::string errors = testing::internal::GetCapturedStderr();
         if (std::string(name) == "mixed") {
             // The texture the host could not find is named, once.
-            EXPECT_NE(errors.find("warning: texture file \"nowhere/missing.tga\""), std::string::npos) << errors;
+            EXPECT_NE(errors.find("warning: texture file \"nowhere/missing.tga\""), std::string::npos)
+                << errors;
         }
     }
     ExpectValid(files);

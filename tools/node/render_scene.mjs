@@ -22,7 +22,9 @@ const threeDir = join(toolsDir, 'node_modules', 'three');
 const origin = 'http://ovx.invalid';
 
 const page_html = `<!doctype html><html><body style="margin:0">
-<script type="importmap">{"imports":{"three":"/three/build/three.module.js","three/addons/":"/three/examples/jsm/"}}</script>
+<script type="importmap">
+{"imports": {"three": "/three/build/three.module.js", "three/addons/": "/three/examples/jsm/"}}
+</script>
 <script type="module">
 import * as THREE from 'three';
 import { OBJLoader } from 'three/addons/loaders/OBJLoader.js';
@@ -57,7 +59,8 @@ async function LoadObj(flipTextures, side) {
     const done = new Promise((resolve) => { manager.onLoad = resolve; });
     const materials = await new MTLLoader(manager).setPath('/scene/').loadAsync(window.objMtl);
     materials.preload();
-    const object = await new OBJLoader(manager).setMaterials(materials).setPath('/scene/').loadAsync(window.objName);
+    const object = await new OBJLoader(manager).setMaterials(materials).setPath('/scene/')
+        .loadAsync(window.objName);
     await Promise.race([done, new Promise((r) => setTimeout(r, 5000))]);
     return Unlit(object, side, flipTextures);
 }
@@ -74,13 +77,14 @@ function Frame(object) {
     const centre = box.getCenter(new THREE.Vector3());
     const radius = box.getSize(new THREE.Vector3()).length() / 2;
     camera = new THREE.PerspectiveCamera(45, width / height, radius / 100, radius * 100);
-    camera.position.copy(centre).add(new THREE.Vector3(0.55, 0.6, 1).normalize().multiplyScalar(radius * 2.4));
+    const direction = new THREE.Vector3(0.55, 0.6, 1).normalize();
+    camera.position.copy(centre).add(direction.multiplyScalar(radius * 2.4));
     camera.lookAt(centre);
 }
 
 window.renderPicture = async (kind) => {
-    const object = kind === 'glb' ? await LoadGlb()
-                 : await LoadObj(kind === 'obj_flipped', kind === 'obj_inside_out' ? THREE.BackSide : THREE.FrontSide);
+    const side = kind === 'obj_inside_out' ? THREE.BackSide : THREE.FrontSide;
+    const object = kind === 'glb' ? await LoadGlb() : await LoadObj(kind === 'obj_flipped', side);
     if (camera === null) Frame(object);
     const scene = new THREE.Scene();
     scene.add(object);
@@ -95,7 +99,8 @@ const types = { '.js': 'text/javascript', '.html': 'text/html', '.png': 'image/p
 
 const profile = mkdtempSync(join(tmpdir(), 'ovx-chromium-'));
 const browserProcess = spawn('chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`,
     '--remote-debugging-port=0', 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
 const exited = new Promise((resolve) => browserProcess.on('exit', resolve));
 let status = 1;
@@ -119,18 +124,24 @@ try {
         let file = null;
         if (path === '/index.html') return route.fulfill({ contentType: 'text/html', body: page_html });
         if (path.startsWith('/three/')) file = resolve(threeDir, '.' + path.slice('/three'.length));
-        if (path.startsWith('/scene/')) file = resolve(sceneDir, decodeURIComponent(path.slice('/scene/'.length)));
+        if (path.startsWith('/scene/')) {
+            file = resolve(sceneDir, decodeURIComponent(path.slice('/scene/'.length)));
+        }
         try {
             const body = readFileSync(file);
-            return route.fulfill({ contentType: types[extname(file).toLowerCase()] ?? 'application/octet-stream', body });
+            const contentType = types[extname(file).toLowerCase()] ?? 'application/octet-stream';
+            return route.fulfill({ contentType, body });
         } catch {
             return route.fulfill({ status: 404, body: '' });
         }
     });
     await page.goto(`${origin}/index.html`);
     await page.waitForFunction(() => window.ready === true);
-    await page.evaluate(([obj, mtl, glb]) => { window.objName = obj; window.objMtl = mtl; window.glbName = glb; },
-                        [objName, objName.replace(/\.obj$/i, '.mtl'), glbName]);
+    await page.evaluate(([obj, mtl, glb]) => {
+        window.objName = obj;
+        window.objMtl = mtl;
+        window.glbName = glb;
+    }, [objName, objName.replace(/\.obj$/i, '.mtl'), glbName]);
     for (const kind of ['obj', 'glb', 'obj_flipped', 'obj_inside_out']) {
         const url = await page.evaluate((k) => window.renderPicture(k), kind);
         writeFileSync(join(outDir, `${kind}.png`), Buffer.from(url.split(',')[1], 'base64'));

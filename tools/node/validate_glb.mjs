@@ -21,7 +21,8 @@ for (const path of process.argv.slice(2)) {
                 `${issues.numInfos} infos, ${issues.numHints} hints`);
     for (const message of issues.messages) {
         if (message.severity <= 1) {
-            console.log(`  ${message.severity === 0 ? 'error' : 'warning'} ${message.code} at ${message.pointer ?? ''}: ${message.message}`);
+            const kind = message.severity === 0 ? 'error' : 'warning';
+            console.log(`  ${kind} ${message.code} at ${message.pointer ?? ''}: ${message.message}`);
         }
     }
     if (issues.numErrors > 0 || issues.numWarnings > 0) failed = true;
