@@ -17,7 +17,7 @@ cat <<TEXT
 
 The sample scene (samples/sample.obj, its materials in samples/sample.mtl and five
 textures: 1-, 4-, 8- and 24-bit BMP and a PNG) is exported to $out/:
-  sample.ovx   the final file, written by the converter module (Orvane3D)
+  sample.ovx   the final file, a glTF 2.0 binary written by the converter module (Orvane3D)
   sample.sdf   the intermediate SDF scene text the plug-in wrote (kept with --keep-sdf)
   *.tga        each material's texture as a 256 x 256, 24-bit TGA, named after the texture
 The material "Marble" names marble.bmp, which the sample leaves out on purpose:
