@@ -1,0 +1,148 @@
+// The stb_image decoder that the Windows host uses in place of libpng must give
+// the same pixels as the libpng reader for the PNG kinds textures come in.
+#include "host/stb_image_reader.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/png_reader.h"
+#include "image/bitmap_header.h"
+#include "platform/local_memory.h"
+
+namespace standin {
+namespace {
+
+constexpr std::uint32_t kWidth = 5, kHeight = 3;
+
+// The two blocks a reader hands over, freed as the host's receiver frees them.
+struct Blocks {
+    void *header = nullptr;
+    void *pixels = nullptr;
+    Blocks() = default;
+    Blocks(const Blocks &) = delete;
+    Blocks &operator=(const Blocks &) = delete;
+    ~Blocks() {
+        if (header != nullptr) LocalFree(static_cast<HLOCAL>(header));
+        if (pixels != nullptr) LocalFree(static_cast<HLOCAL>(pixels));
+    }
+    const BitmapInfoHeader &info() const { return *static_cast<const BitmapInfoHeader *>(header); }
+};
+
+// Every pixel as blue, green, red, alpha (255 where the depth has none), top row first.
+std::vector<std::array<std::uint8_t, 4>> Colours(const Blocks &blocks) {
+    const BitmapInfoHeader &info = blocks.info();
+    const auto *palette =
+        reinterpret_cast<const RgbQuad *>(static_cast<const std::uint8_t *>(blocks.header) + info.biSize);
+    const std::uint32_t width = static_cast<std::uint32_t>(info.biWidth);
+    const std::uint32_t rows = static_cast<std::uint32_t>(info.biHeight < 0 ? -info.biHeight : info.biHeight);
+    const std::uint32_t stride = (info.biBitCount * width + 31) / 32 * 4;
+    std::vector<std::array<std::uint8_t, 4>> colours;
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        const std::uint32_t stored = info.biHeight < 0 ? y : rows - 1 - y;
+        const std::uint8_t *row = static_cast<const std::uint8_t *>(blocks.pixels) + stored * stride;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (info.biBitCount == 8) {
+                const RgbQuad &entry = palette[row[x]];
+                colours.push_back({entry.rgbBlue, entry.rgbGreen, entry.rgbRed, 255});
+            } else {
+                const std::uint8_t *pixel = row + x * (info.biBitCount / 8);
+                colours.push_back(
+                    {pixel[0], pixel[1], pixel[2], info.biBitCount == 32 ? pixel[3] : std::uint8_t{255}});
+            }
+        }
+    }
+    return colours;
+}
+
+struct PngCase {
+    const char *name;
+    png_uint_32 format;
+    int bits;  // what both readers hand over: 8, 24 or 32
+};
+
+// A 5 x 3 picture whose red differs from blue in every pixel, written by libpng.
+std::vector<std::uint8_t> MakePng(png_uint_32 format) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.format = format;
+    const std::uint32_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+    std::vector<std::uint8_t> pixels(kWidth * kHeight * channels);
+    std::vector<std::uint8_t> colormap(256 * 3);
+    for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+        if ((format & PNG_FORMAT_FLAG_COLORMAP) != 0) {
+            pixels[i] = static_cast<std::uint8_t>(i);
+            colormap[3 * i] = static_cast<std::uint8_t>(200 + i);
+            colormap[3 * i + 1] = static_cast<std::uint8_t>(17 * i);
+            colormap[3 * i + 2] = static_cast<std::uint8_t>(9 * i);
+            continue;
+        }
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            pixels[i * channels + c] = static_cast<std::uint8_t>(i * 16 + c * 90 + (c == 3 ? 7 : 0));
+        }
+    }
+    if ((format & PNG_FORMAT_FLAG_COLORMAP) != 0) image.colormap_entries = kWidth * kHeight;
+    png_alloc_size_t size = 0;
+    const void *map = (format & PNG_FORMAT_FLAG_COLORMAP) != 0 ? colormap.data() : nullptr;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map));
+    std::vector<std::uint8_t> png(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, map));
+    png.resize(size);
+    return png;
+}
+
+class StbImageReaderTest : public testing::TestWithParam<PngCase> {};
+
+TEST_P(StbImageReaderTest, GivesTheColoursLibpngGives) {
+    const std::vector<std::uint8_t> png = MakePng(GetParam().format);
+    Blocks expected, actual;
+    ASSERT_TRUE(ReadPngImage(png.data(), png.size(), &expected.header, &expected.pixels));
+    ASSERT_TRUE(ReadImageWithStb(png.data(), png.size(), true, &actual.header, &actual.pixels));
+    EXPECT_EQ(actual.info().biWidth, static_cast<std::int32_t>(kWidth));
+    EXPECT_EQ(actual.info().biHeight, -static_cast<std::int32_t>(kHeight));
+    EXPECT_EQ(actual.info().biBitCount, GetParam().bits);
+    EXPECT_EQ(Colours(actual), Colours(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StbImageReaderTest,
+                         testing::Values(PngCase{"colour", PNG_FORMAT_RGB, 24},
+                                         PngCase{"grey", PNG_FORMAT_GRAY, 8},
+                                         PngCase{"colour_alpha", PNG_FORMAT_RGBA, 32},
+                                         PngCase{"paletted", PNG_FORMAT_RGB_COLORMAP, 24}),
+                         [](const testing::TestParamInfo<PngCase> &param_info) {
+                             return param_info.param.name;
+                         });
+
+TEST(StbImageReader, DropsAlphaWhenAskedTo) {
+    const std::vector<std::uint8_t> png = MakePng(PNG_FORMAT_RGBA);
+    Blocks with_alpha, without;
+    ASSERT_TRUE(ReadImageWithStb(png.data(), png.size(), true, &with_alpha.header, &with_alpha.pixels));
+    ASSERT_TRUE(ReadImageWithStb(png.data(), png.size(), false, &without.header, &without.pixels));
+    EXPECT_EQ(without.info().biBitCount, 24);
+    std::vector<std::array<std::uint8_t, 4>> opaque = Colours(with_alpha);
+    for (auto &colour : opaque) colour[3] = 255;
+    EXPECT_EQ(Colours(without), opaque);
+}
+
+TEST(StbImageReader, RefusesDamagedFilesAndHandsOverNothing) {
+    const std::vector<std::uint8_t> png = MakePng(PNG_FORMAT_RGB);
+    const std::vector<std::uint8_t> truncated(png.begin(),
+                                              png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    const std::uint8_t not_an_image[] = {'h', 'e', 'l', 'l', 'o'};
+    Blocks blocks;
+    EXPECT_FALSE(ReadImageWithStb(truncated.data(), truncated.size(), true, &blocks.header, &blocks.pixels));
+    EXPECT_FALSE(ReadImageWithStb(not_an_image, sizeof not_an_image, true, &blocks.header, &blocks.pixels));
+    EXPECT_FALSE(ReadImageWithStb(png.data(), 0, true, &blocks.header, &blocks.pixels));
+    EXPECT_EQ(blocks.header, nullptr);
+    EXPECT_EQ(blocks.pixels, nullptr);
+}
+
+}  // namespace
+}  // namespace standin
