@@ -6,6 +6,7 @@
 //   OVX_BENCH_KEEP=/some/folder build/release/bin/obj_bench   # keeps big.obj for bench/export_command.sh
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Processor time of the whole process, user and system: steadier than the
+// wall clock on a machine that other work shares.
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -143,23 +152,28 @@ std::size_t ReadIntoMemory(const std::string &path, std::vector<char> &buffer) {
 // the counters give both rates and the load time as a multiple of the read.
 void BM_ObjLoadBesideRead(benchmark::State &state) {
     const std::string &path = Scene().obj();
-    double read_seconds = 0, load_seconds = 0;
+    double read_seconds = 0, load_seconds = 0, read_cpu = 0, load_cpu = 0;
     std::size_t bytes = 0, triangles = 0;
     for (auto _ : state) {
         std::vector<char> buffer;
         const Clock::time_point start = Clock::now();
+        const double cpu_start = ProcessSeconds();
         bytes = ReadIntoMemory(path, buffer);
         benchmark::DoNotOptimize(buffer.data());
         const Clock::time_point read = Clock::now();
+        const double cpu_read = ProcessSeconds();
         buffer = {};
         standin::Document doc;
         standin::ObjReadReport report;
         if (!standin::ReadObjFile(path, {}, doc, report)) state.SkipWithError(report.messages.error.c_str());
         const Clock::time_point loaded = Clock::now();
+        const double cpu_loaded = ProcessSeconds();
         triangles = 0;
         for (const auto &object : doc.objects) triangles += object->faces.size();
         read_seconds += Seconds(start, read);
         load_seconds += Seconds(read, loaded);
+        read_cpu += cpu_read - cpu_start;
+        load_cpu += cpu_loaded - cpu_read;
         state.SetIterationTime(Seconds(start, loaded));
     }
     const double runs = static_cast<double>(state.iterations());
@@ -169,6 +183,7 @@ void BM_ObjLoadBesideRead(benchmark::State &state) {
     state.counters["read_MB_per_s"] = megabytes * runs / read_seconds;
     state.counters["load_MB_per_s"] = megabytes * runs / load_seconds;
     state.counters["load_time_x_read"] = load_seconds / read_seconds;
+    state.counters["load_cpu_x_read_cpu"] = load_cpu / read_cpu;
 }
 BENCHMARK(BM_ObjLoadBesideRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

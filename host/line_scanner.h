@@ -1,5 +1,6 @@
 // Token and number scanning over one line of a text scene file (OBJ, MTL),
-// without copying: tokens are views into the file's bytes.
+// without copying: tokens are views into the file's bytes. A '#' that starts
+// a token starts a comment, which runs to the end of the line.
 #pragma once
 
 #include <charconv>
@@ -21,10 +22,32 @@ public:
         return line_.substr(start, pos_ - start);
     }
 
-    // The rest of the line without its surrounding blanks (names may hold spaces).
+    // The next number when the next token is a whole finite float (a leading
+    // '+' allowed); otherwise false with that token in `token`, unconsumed
+    // tokens left as they were. Faster than NextToken and ParseFloat, as the
+    // bytes are walked once.
+    bool NextFloat(float &value, std::string_view &token) {
+        SkipBlanks();
+        const char *begin = line_.data() + pos_;
+        const char *const end = line_.data() + line_.size();
+        if (begin < end && *begin == '+') ++begin;
+        const auto [stop, error] = std::from_chars(begin, end, value);
+        if (error == std::errc() && stop != begin && (stop == end || IsBlank(*stop)) &&
+            std::isfinite(value)) {
+            pos_ = static_cast<std::size_t>(stop - line_.data());
+            return true;
+        }
+        token = NextToken();
+        return false;
+    }
+
+    // The rest of the line, up to a comment, without its surrounding blanks
+    // (names may hold spaces).
     std::string_view Rest() {
         SkipBlanks();
         std::string_view rest = line_.substr(pos_);
+        if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos)
+            rest = rest.substr(0, hash);
         while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
         pos_ = line_.size();
         return rest;
@@ -40,6 +63,7 @@ public:
 private:
     void SkipBlanks() {
         while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
+        if (pos_ < line_.size() && line_[pos_] == '#') pos_ = line_.size();
     }
 
     std::string_view line_;

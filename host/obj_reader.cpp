@@ -57,6 +57,9 @@ private:
     // Adds a face of the current face's corners at `slots` (indices into points_).
     void AddFace(Object &object, const std::size_t *slots, std::size_t count);
     void Finish();
+    // Counts vertices and, per stretch between o/g statements, faces, so the
+    // lists are sized once instead of growing (and copying) as they fill.
+    void CountStatements(std::string_view text);
 
     const std::string &path_;
     const ObjReadOptions &options_;
@@ -74,6 +77,8 @@ private:
     std::vector<std::uint32_t> owner_;
     std::vector<int> local_;
     std::uint32_t serial_ = 0;
+    std::vector<std::size_t> stretch_faces_;
+    std::size_t stretch_ = 0;
 
     Object *object_ = nullptr;
     std::size_t object_slot_ = 0;
@@ -98,6 +103,7 @@ bool ObjParser::Parse(std::string_view text) {
     if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
         return report_.messages.Fail(path_, 0, "holds binary data; an OBJ scene is text");
     }
+    CountStatements(text);
     std::size_t pos = 0, next_progress = kProgressStep;
     while (pos < text.size()) {
         const void *newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
@@ -118,9 +124,6 @@ bool ObjParser::Parse(std::string_view text) {
 }
 
 bool ObjParser::ParseLine(std::string_view line) {
-    if (const void *hash = std::memchr(line.data(), '#', line.size()); hash != nullptr) {
-        line = line.substr(0, static_cast<const char *>(hash) - line.data());
-    }
     LineScanner scan(line);
     const std::string_view keyword = scan.NextToken();
     if (keyword.empty()) return true;
@@ -129,6 +132,7 @@ bool ObjParser::ParseLine(std::string_view line) {
     if (keyword == "f") return ReadFace(scan);
     if (keyword == "vn") return ReadNormal(scan);
     if (keyword == "o" || keyword == "g") {
+        ++stretch_;
         StartObject(scan.Rest());
         return true;
     }
@@ -153,16 +157,18 @@ bool ObjParser::ParseLine(std::string_view line) {
 bool ObjParser::ReadVertex(LineScanner &scan) {
     // x y z, then an optional weight or colour that the document has no place for.
     float xyz[3];
+    std::string_view token;
     for (float &value : xyz) {
-        const std::string_view token = scan.NextToken();
-        if (!ParseFloat(token, value)) {
+        if (!scan.NextFloat(value, token)) {
             return Fail(token.empty() ? "v needs three numbers" : "bad number " + Quoted(token) + " in v");
         }
     }
     for (int extra = 0; !scan.AtEnd(); ++extra) {
         float ignored;
-        const std::string_view token = scan.NextToken();
-        if (extra == 4 || !ParseFloat(token, ignored)) return Fail("bad number " + Quoted(token) + " in v");
+        if (extra == 4 || !scan.NextFloat(ignored, token)) {
+            if (extra == 4) token = scan.NextToken();
+            return Fail("bad number " + Quoted(token) + " in v");
+        }
     }
     if (positions_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return Fail("too many vertices");
@@ -176,10 +182,12 @@ bool ObjParser::ReadVertex(LineScanner &scan) {
 bool ObjParser::ReadUv(LineScanner &scan) {
     float values[3] = {0, 0, 0};
     int count = 0;
-    for (std::string_view token = scan.NextToken(); !token.empty(); token = scan.NextToken()) {
-        if (count == 3 || !ParseFloat(token, values[count]))
+    std::string_view token;
+    for (; !scan.AtEnd(); ++count) {
+        if (count == 3 || !scan.NextFloat(values[count], token)) {
+            if (count == 3) token = scan.NextToken();
             return Fail("bad number " + Quoted(token) + " in vt");
-        ++count;
+        }
     }
     if (count == 0) return Fail("vt needs a number");
     if (uvs_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
@@ -190,10 +198,10 @@ bool ObjParser::ReadUv(LineScanner &scan) {
 }
 
 bool ObjParser::ReadNormal(LineScanner &scan) {
+    std::string_view token;
     for (int i = 0; i < 3; ++i) {
         float ignored;
-        const std::string_view token = scan.NextToken();
-        if (!ParseFloat(token, ignored)) {
+        if (!scan.NextFloat(ignored, token)) {
             return Fail(token.empty() ? "vn needs three numbers" : "bad number " + Quoted(token) + " in vn");
         }
     }
@@ -266,6 +274,9 @@ bool ObjParser::ReadFace(LineScanner &scan) {
     if (corners_.size() < 3) return Fail("a face needs at least three points");
     Object &object = CurrentObject();
     if (smooth_) object.shading = 1;
+    if (object.faces.capacity() == 0 && stretch_ < stretch_faces_.size()) {
+        object.faces.reserve(stretch_faces_[stretch_]);
+    }
     // The object's vertices are numbered by first use in the file's order.
     const std::size_t n = corners_.size();
     points_.resize(n);
@@ -384,6 +395,29 @@ bool ObjParser::ReadLibraries(LineScanner &scan) {
         report_.libraries.push_back(library);
     }
     return true;
+}
+
+void ObjParser::CountStatements(std::string_view text) {
+    std::size_t vertices = 0, uvs = 0;
+    stretch_faces_.assign(1, 0);
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    while (at < end) {
+        while (at < end && (*at == ' ' || *at == '\t')) ++at;
+        if (end - at >= 2 && LineScanner::IsBlank(at[1])) {
+            if (at[0] == 'v') ++vertices;
+            if (at[0] == 'f') ++stretch_faces_.back();
+            if (at[0] == 'o' || at[0] == 'g') stretch_faces_.push_back(0);
+        } else if (end - at >= 3 && at[0] == 'v' && at[1] == 't' && LineScanner::IsBlank(at[2])) {
+            ++uvs;
+        }
+        const void *newline = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        at = newline != nullptr ? static_cast<const char *>(newline) + 1 : end;
+    }
+    positions_.reserve(vertices);
+    owner_.reserve(vertices);
+    local_.reserve(vertices);
+    uvs_.reserve(uvs);
 }
 
 void ObjParser::Finish() {
