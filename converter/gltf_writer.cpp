@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "converter/json_text.h"
 #include "converter/png_encoder.h"
@@ -91,6 +92,7 @@ std::string *GlbBuilder::JsonList::Next() {
 
 std::size_t GlbBuilder::AppendBinary(const void *bytes, std::size_t size) {
     const std::size_t offset = Align4(binary_.size());
+    if (offset < binary_.size() || size > binary_.max_size() - offset) throw std::bad_alloc();
     binary_.resize(offset + size);
     if (bytes != nullptr && size != 0) std::memcpy(binary_.data() + offset, bytes, size);
     return offset;
@@ -392,7 +394,8 @@ bool GlbBuilder::Write(const SdfSceneHead &head, std::FILE *file, std::string *p
     const std::size_t json_length = Align4(json.size());
     json.resize(json_length, ' ');
     const std::size_t binary_length = Align4(binary_.size());
-    const std::size_t total = 12 + 8 + json_length + (binary_.empty() ? 0 : 8 + binary_length);
+    const std::uint64_t total =
+        std::uint64_t{12} + 8 + json_length + (binary_.empty() ? 0 : 8 + std::uint64_t{binary_length});
     if (total > std::numeric_limits<std::uint32_t>::max()) {
         *problem =
             "the scene needs " + std::to_string(total) + " bytes, more than a glTF binary file can hold";

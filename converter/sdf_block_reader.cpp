@@ -3,16 +3,47 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <system_error>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace ovx_converter {
 
 SdfBlockReader::~SdfBlockReader() {
+#if !defined(_WIN32)
+    if (mapping_ != nullptr) munmap(mapping_, static_cast<std::size_t>(file_size_));
+#endif
     if (file_ != nullptr) std::fclose(file_);
 }
 
-bool SdfBlockReader::Open(const char *path) {
+// Maps the whole file for reading. False, with nothing changed, where it cannot
+// be mapped; the blocks then serve.
+bool SdfBlockReader::MapFile(const char *path) {
+#if defined(_WIN32)
+    (void)path;
+    return false;
+#else
+    if (file_size_ == 0 || file_size_ > std::numeric_limits<std::size_t>::max()) return false;
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    void *mapping =
+        mmap(nullptr, static_cast<std::size_t>(file_size_), PROT_READ, MAP_PRIVATE, descriptor, 0);
+    close(descriptor);
+    if (mapping == MAP_FAILED) return false;
+    madvise(mapping, static_cast<std::size_t>(file_size_), MADV_SEQUENTIAL);
+    mapping_ = mapping;
+    base_ = static_cast<const char *>(mapping);
+    return true;
+#endif
+}
+
+bool SdfBlockReader::Open(const char *path, bool map_file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         problem_ =
@@ -24,22 +55,35 @@ bool SdfBlockReader::Open(const char *path) {
         problem_ = "cannot read the file size: " + error.message();
         return false;
     }
+    if (map_file && MapFile(path)) return true;
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) {
         problem_ = std::string("cannot open the file: ") + std::strerror(errno);
         return false;
     }
-    block_.reset(new (std::nothrow) char[kBlockSize + kReadPadding]);
+    block_.reset(new (std::nothrow) char[kBlockSize]);
     if (!block_) {
         problem_ = "out of memory for the read buffer";
         return false;
     }
-    std::memset(block_.get(), 0, kBlockSize + kReadPadding);
+    base_ = block_.get();
     return true;
 }
 
 bool SdfBlockReader::Refill(const char **cursor, const char **end) {
-    if (file_ == nullptr || failed()) return false;
+    if (failed()) return false;
+    if (mapping_ != nullptr) {
+        // The whole file is the one window.
+        if (mapping_handed_out_) {
+            consumed_ = file_size_;
+            return false;
+        }
+        mapping_handed_out_ = true;
+        *cursor = base_;
+        *end = base_ + file_size_;
+        return true;
+    }
+    if (file_ == nullptr) return false;
     // Keep the unread rest (a partial last line) at the front of the block.
     char *block = block_.get();
     const std::size_t used = *cursor != nullptr ? static_cast<std::size_t>(*cursor - block) : 0;

@@ -1,5 +1,7 @@
-// The SDF file's bytes, read in large blocks that always end just after a line
-// feed (or at the end of the file), so that no token or comment ever spans two
+// The SDF file's bytes, handed out in windows that always end just after a
+// line feed (or at the end of the file), so that no token or comment ever spans
+// two windows. Where the system can map the file, the one window is the whole
+// mapped file, which spares copying it; elsewhere the file is read in large
 // blocks. The only reader of the file.
 #pragma once
 
@@ -17,8 +19,9 @@ public:
     SdfBlockReader &operator=(const SdfBlockReader &) = delete;
     ~SdfBlockReader();
 
-    // Opens `path`. False, with problem() set, when it cannot be opened or sized.
-    bool Open(const char *path);
+    // Opens `path`, mapping it unless `map_file` is false. False, with problem()
+    // set, when it cannot be opened or sized.
+    bool Open(const char *path, bool map_file = true);
 
     // Called when the text before `*cursor` is used up: keeps what follows it,
     // reads on, and sets [*cursor, *end) to the next whole lines. The text stays
@@ -26,11 +29,10 @@ public:
     // failed() tells them apart.
     bool Refill(const char **cursor, const char **end);
 
-    // File bytes from `at` (a pointer into the current block, or null for the
-    // block's start) to the end of the file.
+    // File bytes from `at` (a pointer into the current window, or null for the
+    // window's start) to the end of the file.
     std::uint64_t BytesLeft(const char *at) const {
-        const std::uint64_t offset =
-            consumed_ + (at != nullptr ? static_cast<std::uint64_t>(at - block_.get()) : 0);
+        const std::uint64_t offset = consumed_ + (at != nullptr ? static_cast<std::uint64_t>(at - base_) : 0);
         return file_size_ > offset ? file_size_ - offset : 0;
     }
     bool failed() const { return !problem_.empty(); }
@@ -38,11 +40,13 @@ public:
 
     // A line longer than a block is refused: the writer's longest holds a 255-byte name.
     static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
-    // Readable bytes after the text of every block, for vector loads that
-    // straddle its end.
-    static constexpr std::size_t kReadPadding = 16;
 
 private:
+    bool MapFile(const char *path);
+
+    const char *base_ = nullptr;  // start of the current window: the block or the mapping
+    void *mapping_ = nullptr;
+    bool mapping_handed_out_ = false;
     std::FILE *file_ = nullptr;
     std::unique_ptr<char[]> block_;
     std::size_t filled_ = 0;  // bytes of the block holding file data

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "converter/checked_size.h"
+
 namespace ovx_converter {
 
 namespace {
@@ -22,8 +24,8 @@ constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-bool SdfReader::Open(const char *path) {
-    if (source_.Open(path)) return true;
+bool SdfReader::Open(const char *path, bool map_file) {
+    if (source_.Open(path, map_file)) return true;
     error_line_ = 0;
     error_ = source_.problem();
     return false;
@@ -240,7 +242,10 @@ bool SdfReader::ReadIndexArray(std::string_view keyword, std::uint32_t count, st
     if (announced != count)
         return Fail(std::string(keyword) + " announces " + std::to_string(announced) +
                     " entries, MeshFormat " + std::to_string(count));
-    out->resize(std::size_t{count} * per_entry);
+    std::size_t values = 0;
+    if (!CheckedMultiplyAdd(count, per_entry, 0, &values) || values > out->max_size())
+        return Fail(std::string(keyword) + " announces more entries than this machine can hold");
+    out->resize(values);
     std::uint32_t *next = out->data();
     for (std::uint32_t entry = 0; entry < count; ++entry) {
         if (!EntryStart(keyword, entry, count)) return false;
@@ -265,7 +270,10 @@ bool SdfReader::ReadPointArray(std::string_view keyword, std::string_view entry_
     if (announced != count)
         return Fail(std::string(keyword) + " announces " + std::to_string(announced) +
                     " entries, MeshFormat " + std::to_string(count));
-    out->resize(std::size_t{count} * per_entry);
+    std::size_t values = 0;
+    if (!CheckedMultiplyAdd(count, per_entry, 0, &values) || values > out->max_size())
+        return Fail(std::string(keyword) + " announces more entries than this machine can hold");
+    out->resize(values);
     float *next = out->data();
     for (std::uint32_t entry = 0; entry < count; ++entry) {
         // The common case takes the fast path; anything else is read again

@@ -43,32 +43,26 @@ const char *SdfTokenizer::LineEnd() const {
 }
 
 // The end of the run of blanks and line feeds that starts at `p`, counting the
-// line feeds. The block has kReadPadding readable bytes past its text, so the
-// vector loads may look past end_; what they see there is masked off.
+// line feeds: sixteen bytes at a time where the text has them, then byte by byte.
 inline const char *SdfTokenizer::SkipBlankRun(const char *p) {
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
                   feed = _mm_set1_epi8('\n');
-    while (p < end_) {
+    while (end_ - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i feeds = _mm_cmpeq_epi8(bytes, feed);
         const __m128i blanks =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
                          _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), feeds));
-        const auto available = static_cast<std::size_t>(end_ - p);
-        const unsigned valid = available >= 16 ? 0xFFFFu : (1u << available) - 1;
-        const unsigned blank_mask = static_cast<unsigned>(_mm_movemask_epi8(blanks)) & valid;
-        const unsigned feed_mask = static_cast<unsigned>(_mm_movemask_epi8(feeds)) & valid;
+        const auto blank_mask = static_cast<unsigned>(_mm_movemask_epi8(blanks));
+        const auto feed_mask = static_cast<unsigned>(_mm_movemask_epi8(feeds));
         const unsigned run = blank_mask == 0xFFFFu ? 16 : static_cast<unsigned>(std::countr_one(blank_mask));
         // Rarely more than one line feed per run: cheaper than a population count.
-        for (unsigned feeds_in_run = feed_mask & ((1u << run) - 1); feeds_in_run != 0;
-             feeds_in_run &= feeds_in_run - 1)
-            ++line_;
+        for (unsigned in_run = feed_mask & ((1u << run) - 1); in_run != 0; in_run &= in_run - 1) ++line_;
         p += run;
-        if (run < 16) break;
+        if (run < 16) return p;
     }
-    return p < end_ ? p : end_;
-#else
+#endif
     while (p < end_) {
         const CharClass kind = kCharClass[static_cast<unsigned char>(*p)];
         if (kind == CharClass::kLineFeed)
@@ -78,7 +72,6 @@ inline const char *SdfTokenizer::SkipBlankRun(const char *p) {
         ++p;
     }
     return p;
-#endif
 }
 
 // Leaves cursor_ on the first character of the next token, counting the lines

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/save_ovx_file.h"
+#include "converter/sdf_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -42,6 +43,20 @@ TEST_P(MalformedSdfTest, GivesZeroNoFileAndOneLineNamingTheProblem) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     ASSERT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), error.size() - 1) << "more than one line: " << error;
+
+    // Read in blocks instead of mapped, the reader finds the same fault on the same line.
+    ovx_converter::SdfReader reader;
+    ovx_converter::SdfSceneHead head;
+    ovx_converter::SdfModel model;
+    bool failed = !reader.Open(sdf.c_str(), false) || !reader.ReadHead(&head);
+    while (!failed) {
+        const ovx_converter::SdfReader::Step step = reader.ReadModel(&model);
+        failed = step == ovx_converter::SdfReader::Step::kFailed;
+        if (step == ovx_converter::SdfReader::Step::kEnd) break;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(reader.error_line(), c.line);
+    EXPECT_NE(reader.error().find(c.message), std::string::npos) << reader.error();
 }
 
 const MalformedCase kCases[] = {

@@ -37,12 +37,12 @@ struct ReadScene {
     std::vector<SdfModel> models;
 };
 
-ReadScene ReadAll(const std::string &text) {
+ReadScene ReadAll(const std::string &text, bool map_file = true) {
     const TempDir dir;
     WriteFile(dir.File("a.sdf"), text);
     SdfReader reader;
     ReadScene scene;
-    EXPECT_TRUE(reader.Open(dir.File("a.sdf").c_str()));
+    EXPECT_TRUE(reader.Open(dir.File("a.sdf").c_str(), map_file));
     EXPECT_TRUE(reader.ReadHead(&scene.head)) << reader.error_line() << ": " << reader.error();
     for (;;) {
         SdfModel model;
@@ -111,6 +111,35 @@ TEST(SdfReaderTest, LineFeedsAloneReadLikeCarriageReturnLineFeed) {
         EXPECT_EQ(crlf.models[i].meshes[0].texcoords, lf.models[i].meshes[0].texcoords);
         EXPECT_EQ(crlf.models[i].meshes[0].face_positions, lf.models[i].meshes[0].face_positions);
     }
+}
+
+// Read in blocks, lines straddle block ends; the result must not change.
+TEST(SdfReaderTest, BlocksReadLikeTheMappedFile) {
+    TextModel strip;
+    strip.name = "strip";
+    for (int t = 0; t < 12000; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            strip.positions.push_back({static_cast<float>(-t), static_cast<float>(k), 0.25f});
+            strip.normals.push_back({0, 0, 1});
+            strip.texcoords.push_back({0.5f, -0.001f * t});
+        }
+        strip.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
+    }
+    const std::string text = SdfText({strip, TexturedTriangle()});
+    ASSERT_GT(text.size(), 2 * ovx_converter::SdfBlockReader::kBlockSize);
+    const ReadScene mapped = ReadAll(text, true);
+    const ReadScene blocks = ReadAll(text, false);
+    ASSERT_EQ(mapped.models.size(), 2u);
+    ASSERT_EQ(blocks.models.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(blocks.models[i].node.name, mapped.models[i].node.name);
+        EXPECT_EQ(blocks.models[i].meshes[0].positions, mapped.models[i].meshes[0].positions);
+        EXPECT_EQ(blocks.models[i].meshes[0].texcoords, mapped.models[i].meshes[0].texcoords);
+        EXPECT_EQ(blocks.models[i].meshes[0].face_positions, mapped.models[i].meshes[0].face_positions);
+        EXPECT_EQ(blocks.models[i].meshes[0].materials[0].texture_line,
+                  mapped.models[i].meshes[0].materials[0].texture_line);
+    }
+    EXPECT_EQ(blocks.models[0].meshes[0].triangle_count(), 12000u);
 }
 
 }  // namespace
