@@ -53,6 +53,13 @@ public:
         return rest;
     }
 
+    // The rest of the line as it stands (comment included), consumed.
+    std::string_view Unread() {
+        const std::string_view rest = line_.substr(pos_);
+        pos_ = line_.size();
+        return rest;
+    }
+
     bool AtEnd() {
         SkipBlanks();
         return pos_ >= line_.size();

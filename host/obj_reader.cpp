@@ -46,7 +46,8 @@ private:
     bool ReadUv(LineScanner &scan);
     bool ReadNormal(LineScanner &scan);
     bool ReadFace(LineScanner &scan);
-    bool ReadCorner(std::string_view token, Corner &corner);
+    // Reads the corner starting at `p` and leaves `p` after it.
+    bool ReadCorner(const char *&p, const char *end, Corner &corner);
     // The 0-based index that `written` (1-based, or negative from the end) names among `count`.
     inline bool Resolve(int written, std::size_t count, const char *what, int &index);
     [[gnu::cold]] bool BadIndex(int written, std::size_t count, const char *what);
@@ -226,9 +227,9 @@ bool ObjParser::BadIndex(int written, std::size_t count, const char *what) {
                 std::to_string(count) + " so far)");
 }
 
-bool ObjParser::ReadCorner(std::string_view token, Corner &corner) {
-    const char *p = token.data();
-    const char *const end = p + token.size();
+bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner) {
+    const char *const start = p;
+    auto at_end = [&] { return p == end || LineScanner::IsBlank(*p); };
     // Face indices are most of a file's numbers: a plain decimal loop beats
     // the general from_chars here, with the same refusal of overflow.
     auto number = [&](int &value) {
@@ -245,30 +246,40 @@ bool ObjParser::ReadCorner(std::string_view token, Corner &corner) {
         return true;
     };
     // Built only when needed: a face corner is the commonest token of a file.
-    auto bad = [&] { return Fail("bad face corner " + Quoted(token)); };
+    auto bad = [&] {
+        const char *stop = start;
+        while (stop < end && !LineScanner::IsBlank(*stop)) ++stop;
+        return Fail("bad face corner " + Quoted({start, static_cast<std::size_t>(stop - start)}));
+    };
     int written = 0;
     if (!number(written)) return bad();
     if (!Resolve(written, positions_.size(), "vertex", corner.position)) return false;
     corner.uv = -1;
-    if (p == end) return true;
+    if (at_end()) return true;
     if (*p++ != '/') return bad();
-    if (p < end && *p != '/') {
+    if (p < end && *p != '/' && !LineScanner::IsBlank(*p)) {
         if (!number(written)) return bad();
         if (!Resolve(written, uvs_.size(), "texture coordinate", corner.uv)) return false;
     }
-    if (p == end) return true;
+    if (at_end()) return true;
     if (*p++ != '/') return bad();
     int normal = 0;
     if (!number(written)) return bad();
     if (!Resolve(written, normal_count_, "normal", normal)) return false;
-    return p == end || bad();
+    return at_end() || bad();
 }
 
 bool ObjParser::ReadFace(LineScanner &scan) {
     corners_.clear();
-    for (std::string_view token = scan.NextToken(); !token.empty(); token = scan.NextToken()) {
+    // Corners are read straight from the line's bytes, each walked once.
+    const std::string_view rest = scan.Unread();
+    const char *p = rest.data();
+    const char *const end = p + rest.size();
+    for (;;) {
+        while (p < end && LineScanner::IsBlank(*p)) ++p;
+        if (p == end || *p == '#') break;
         Corner corner;
-        if (!ReadCorner(token, corner)) return false;
+        if (!ReadCorner(p, end, corner)) return false;
         corners_.push_back(corner);
     }
     if (corners_.size() < 3) return Fail("a face needs at least three points");
