@@ -71,15 +71,17 @@ CheckExports() {  # objdump, module, expected names (sorted, one a line)
 
 plugin_exports=$(printf '%s\n' MQInit MQCheckVersion MQGetPlugInID MQGetPlugInName MQGetPlugInType \
     MQEnumFileType MQEnumFileExt MQExportFile | sort)
-host_names=$(sed -n 's/^MQ_HOST_FUNCTION([^,]*, *\([A-Za-z_0-9]*\),.*/\1/p' plugin/host_function_list.h | sort)
-[[ $(wc -l <<<"$host_names") == 122 ]] || Fail "cannot read the 122 host names from plugin/host_function_list.h"
+host_list=plugin/host_function_list.h
+host_names=$(sed -n 's/^MQ_HOST_FUNCTION([^,]*, *\([A-Za-z_0-9]*\),.*/\1/p' "$host_list" | sort)
+[[ $(wc -l <<<"$host_names") == 122 ]] || Fail "cannot read the 122 host names from $host_list"
 
 for arch in "${arches[@]}"; do
     objdump=$arch-w64-mingw32-objdump
     bin=build/mingw-$arch/bin
     CheckExports "$objdump" "$bin/OVXExport.dll" "$plugin_exports"
     CheckImports "$objdump" "$bin/OVXExport.dll" '^Orvane3D\.dll$'
-    grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+SaveOVXFile$' <<<"$("$objdump" -p "$bin/OVXExport.dll")" ||
+    plugin_table=$("$objdump" -p "$bin/OVXExport.dll")
+    grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+SaveOVXFile$' <<<"$plugin_table" ||
         Fail "$bin/OVXExport.dll does not import SaveOVXFile by name"
     CheckExports "$objdump" "$bin/Orvane3D.dll" SaveOVXFile
     CheckImports "$objdump" "$bin/Orvane3D.dll" '^$'
@@ -103,6 +105,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
+# No Wine step may hang the test command: each gets five minutes (exit code 124).
+Wine() { timeout 300 wine "$@"; }
+
 WindowsPath() {
     local path=$1
     echo "Z:${path//\//\\}"
@@ -110,10 +115,11 @@ WindowsPath() {
 
 # Creating the prefix fails once in a while for no reason Wine reports; a
 # second attempt has always worked.
-if ! wineboot -i >"$scratch/wineboot.log" 2>&1; then
+if ! timeout 300 wineboot -i >"$scratch/wineboot.log" 2>&1; then
     echo "test-windows: creating the Wine prefix failed; trying once more" >&2
     wineserver -k >/dev/null 2>&1 || true
-    wineboot -i >"$scratch/wineboot.log" 2>&1 || Fail "cannot create a Wine prefix (see $scratch/wineboot.log)"
+    timeout 300 wineboot -i >"$scratch/wineboot.log" 2>&1 ||
+        Fail "cannot create a Wine prefix (see $scratch/wineboot.log)"
 fi
 echo "test-windows: Wine prefix ready at ${SECONDS} s"
 
@@ -137,14 +143,17 @@ Identity() {
 }
 
 OutputPath() { echo "$1"; }
-ExportSample native --keep-sdf "$root/$native_build/bin/$program" samples/sample.obj || Fail "the native export failed"
-[[ -s $scratch/native/sample.ovx && -s $scratch/native/sample.sdf ]] || Fail "the native export wrote no files"
+ExportSample native --keep-sdf "$root/$native_build/bin/$program" samples/sample.obj ||
+    Fail "the native export failed"
+[[ -s $scratch/native/sample.ovx && -s $scratch/native/sample.sdf ]] ||
+    Fail "the native export wrote no files"
 native_identity=$(Identity "$root/$native_build/bin/$program")
 
 OutputPath() { WindowsPath "$1"; }
 SameFiles() {  # arch, files the arch's folder lacks on purpose
     diff <(cd "$scratch/native" && find . -type f | grep -Fxv "${2:-}" | sort) \
-        <(cd "$scratch/$1" && find . -type f | sort) || Fail "$1: the Windows export wrote other files than the native one"
+        <(cd "$scratch/$1" && find . -type f | sort) ||
+        Fail "$1: the Windows export wrote other files than the native one"
     while read -r file; do
         cmp "$scratch/native/$file" "$scratch/$1/$file" || Fail "$1: $file differs from the native export"
     done < <(cd "$scratch/$1" && find . -type f | sort)
@@ -153,19 +162,20 @@ SameFiles() {  # arch, files the arch's folder lacks on purpose
 for arch in "${arches[@]}"; do
     program_exe=$root/build/mingw-$arch/bin/$program.exe
     status=0
-    ExportSample "$arch" --keep-sdf wine "$program_exe" "$(WindowsPath "$root/samples/sample.obj")" || status=$?
+    scene=$(WindowsPath "$root/samples/sample.obj")
+    ExportSample "$arch" --keep-sdf Wine "$program_exe" "$scene" || status=$?
     # 53: a DLL the program needs was not found (Wine prints nothing about it).
     ((status == 0)) || Fail "$arch: the export under Wine failed with exit code $status"
     SameFiles "$arch"
-    [[ $(Identity wine "$program_exe") == "$native_identity" ]] ||
-        Fail "$arch: the plug-in's identity differs from the native one"$'\n'"$(Identity wine "$program_exe")"
+    [[ $(Identity Wine "$program_exe") == "$native_identity" ]] ||
+        Fail "$arch: the plug-in's identity differs from the native one"$'\n'"$(Identity Wine "$program_exe")"
     # Once more over the same files, without keeping the SDF file: the final file
     # is replaced in place and the plug-in's DeleteFileA removes the SDF file.
-    ExportSample "$arch" --quiet wine "$program_exe" "$(WindowsPath "$root/samples/sample.obj")" ||
+    ExportSample "$arch" --quiet Wine "$program_exe" "$scene" ||
         Fail "$arch: exporting again over the same files failed"
     SameFiles "$arch" ./sample.sdf
     echo "test-windows: $arch export under Wine (at ${SECONDS} s) matches the native one byte for byte:" \
-        $(cd "$scratch/native" && find . -type f | sort | sed 's|^\./||')
+        "$(cd "$scratch/native" && find . -type f | sort | sed 's|^\./||' | tr '\n' ' ')"
 done
 
 wineserver -k >/dev/null 2>&1 || true
