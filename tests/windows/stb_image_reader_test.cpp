@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
+#include "host/jpeg_reader.h"
 #include "host/png_reader.h"
 #include "image/bitmap_header.h"
 #include "platform/local_memory.h"
@@ -119,6 +126,89 @@ INSTANTIATE_TEST_SUITE_P(Formats, StbImageReaderTest,
                          [](const testing::TestParamInfo<PngCase> &param_info) {
                              return param_info.param.name;
                          });
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr encoder) {
+    std::longjmp(reinterpret_cast<JpegErrors *>(encoder->err)->jump, 1);
+}
+
+// A 16 x 8 picture, red growing to the right and blue downwards, written by libjpeg.
+std::vector<std::uint8_t> MakeJpeg(bool grey) {
+    constexpr int kJpegWidth = 16, kJpegHeight = 8;
+    jpeg_compress_struct encoder{};
+    JpegErrors errors{};
+    encoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = OnJpegError;
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(errors.jump) != 0) {
+        jpeg_destroy_compress(&encoder);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_compress(&encoder);
+    jpeg_mem_dest(&encoder, &buffer, &size);
+    encoder.image_width = kJpegWidth;
+    encoder.image_height = kJpegHeight;
+    encoder.input_components = grey ? 1 : 3;
+    encoder.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, 95, TRUE);
+    jpeg_start_compress(&encoder, TRUE);
+    std::vector<JSAMPLE> row(kJpegWidth * (grey ? 1 : 3));
+    for (int y = 0; y < kJpegHeight; ++y) {
+        for (int x = 0; x < kJpegWidth; ++x) {
+            if (grey) {
+                row[x] = static_cast<JSAMPLE>(x * 15 + y * 2);
+            } else {
+                row[x * 3] = static_cast<JSAMPLE>(40 + x * 13);
+                row[x * 3 + 1] = 90;
+                row[x * 3 + 2] = static_cast<JSAMPLE>(30 + y * 25);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&encoder, rows, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    jpeg_destroy_compress(&encoder);
+    std::vector<std::uint8_t> jpeg(buffer, buffer + size);
+    std::free(buffer);
+    return jpeg;
+}
+
+// Two JPEG decoders may round differently; a swapped channel or a flipped
+// picture would differ by far more than this.
+constexpr int kJpegTolerance = 4;
+
+class StbJpegTest : public testing::TestWithParam<bool> {};
+
+TEST_P(StbJpegTest, StaysWithinRoundingOfLibjpeg) {
+    const bool grey = GetParam();
+    const std::vector<std::uint8_t> jpeg = MakeJpeg(grey);
+    ASSERT_FALSE(jpeg.empty());
+    Blocks expected, actual;
+    ASSERT_TRUE(ReadJpegImage(jpeg.data(), jpeg.size(), &expected.header, &expected.pixels));
+    ASSERT_TRUE(ReadImageWithStb(jpeg.data(), jpeg.size(), false, &actual.header, &actual.pixels));
+    EXPECT_EQ(actual.info().biWidth, expected.info().biWidth);
+    EXPECT_EQ(actual.info().biHeight, expected.info().biHeight);
+    EXPECT_EQ(actual.info().biBitCount, grey ? 8 : 24);
+    EXPECT_EQ(actual.info().biBitCount, expected.info().biBitCount);
+    const auto expected_colours = Colours(expected);
+    const auto actual_colours = Colours(actual);
+    ASSERT_EQ(actual_colours.size(), expected_colours.size());
+    int largest = 0;
+    for (std::size_t i = 0; i < actual_colours.size(); ++i) {
+        for (int c = 0; c < 4; ++c)
+            largest = std::max(largest, std::abs(actual_colours[i][c] - expected_colours[i][c]));
+    }
+    EXPECT_LE(largest, kJpegTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourAndGrey, StbJpegTest, testing::Bool());
 
 TEST(StbImageReader, DropsAlphaWhenAskedTo) {
     const std::vector<std::uint8_t> png = MakePng(PNG_FORMAT_RGBA);
