@@ -12,7 +12,7 @@ i686_packages=(g++-mingw-w64-i686 wine32:i386)
 Missing() {
     local package
     for package in "$@"; do
-        dpkg -s "$package" >/dev/null 2>&1 || echo "$package"
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || echo "$package"
     done
 }
 

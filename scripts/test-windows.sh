@@ -4,8 +4,8 @@
 # and imports, then runs the export under Wine with no display. Every file the
 # Windows export writes must match the native build's byte for byte.
 #
-# Needs the native release build (scripts/test-all.sh makes it first) and the
-# packages of scripts/setup-windows.sh.
+# Needs the packages of scripts/setup-windows.sh. The native export comes from
+# build/release (or OVX_NATIVE_BUILD), configured here when it is not yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,7 +22,7 @@ Fail() {
 
 # --- build -------------------------------------------------------------------
 if [[ ! -f $native_build/CMakeCache.txt ]]; then
-    cmake --preset release >/dev/null
+    cmake --preset release -B "$native_build" >/dev/null
 fi
 cmake --build "$native_build" -j2 --target OVXExport Orvane3D mqhost "$program" >/dev/null
 for arch in "${arches[@]}"; do
