@@ -37,16 +37,21 @@ bool ReadPngImage(const std::uint8_t *data, std::size_t size, void **header, voi
     const auto height = static_cast<std::int32_t>(png.image.height);
     const png_uint_32 file_format = png.image.format;
 
+    // Transparency is kept where the depth can hold it (32 bits) and otherwise
+    // read past, never composed onto a background: libpng refuses to drop alpha
+    // without one, which would reject every paletted or grey PNG with tRNS.
+    const bool has_alpha = (file_format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    const bool paletted = (file_format & PNG_FORMAT_FLAG_COLORMAP) != 0;
     std::uint32_t bits = 24;
-    if ((file_format & PNG_FORMAT_FLAG_COLORMAP) != 0) {
+    if (paletted) {
         bits = 8;
-        png.image.format = PNG_FORMAT_BGR_COLORMAP;
+        png.image.format = has_alpha ? PNG_FORMAT_BGRA_COLORMAP : PNG_FORMAT_BGR_COLORMAP;
+    } else if (has_alpha) {
+        bits = 32;
+        png.image.format = PNG_FORMAT_BGRA;
     } else if ((file_format & PNG_FORMAT_FLAG_COLOR) == 0) {
         bits = 8;
         png.image.format = PNG_FORMAT_GRAY;
-    } else if ((file_format & PNG_FORMAT_FLAG_ALPHA) != 0) {
-        bits = 32;
-        png.image.format = PNG_FORMAT_BGRA;
     } else {
         png.image.format = PNG_FORMAT_BGR;
     }
@@ -54,15 +59,16 @@ bool ReadPngImage(const std::uint8_t *data, std::size_t size, void **header, voi
     if (!blocks.Allocate(width, -height, bits)) return false;
     // Rows are whole DIB rows; 8-bit components make the stride a count of bytes.
     const auto stride = static_cast<png_int_32>(blocks.row_stride());
-    std::uint8_t colormap[256 * 3] = {};
-    if (png.image.format == PNG_FORMAT_BGR_COLORMAP && png.image.colormap_entries > 256) return false;
-    if (!png_image_finish_read(&png.image, nullptr, blocks.row(0), stride,
-                               png.image.format == PNG_FORMAT_BGR_COLORMAP ? colormap : nullptr)) {
+    if (paletted && png.image.colormap_entries > 256) return false;
+    const std::size_t map_channels = has_alpha ? 4 : 3;
+    std::uint8_t colormap[256 * 4] = {};
+    if (!png_image_finish_read(&png.image, nullptr, blocks.row(0), stride, paletted ? colormap : nullptr)) {
         return false;
     }
-    if (png.image.format == PNG_FORMAT_BGR_COLORMAP) {
+    if (paletted) {
         for (png_uint_32 i = 0; i < png.image.colormap_entries; ++i) {
-            blocks.palette()[i] = {colormap[3 * i], colormap[3 * i + 1], colormap[3 * i + 2], 0};
+            const std::uint8_t *entry = colormap + map_channels * i;
+            blocks.palette()[i] = {entry[0], entry[1], entry[2], 0};
         }
     } else if (bits == 8) {
         for (std::uint32_t i = 0; i < 256; ++i) {

@@ -264,6 +264,25 @@ TEST_F(ImageLoaderTest, PalettedPngBecomesEightBitsWithItsPalette) {
     EXPECT_EQ(image.palette[2].rgbBlue, 255);
 }
 
+// Transparency must not make a PNG unreadable: a paletted one stays 8 bits with
+// its colours, a grey one with alpha is read as 32 bits.
+TEST_F(ImageLoaderTest, PngWithTransparencyKeepsItsColours) {
+    const std::vector<std::uint8_t> rgba_map = {255, 0, 0, 0, 0, 0, 255, 128};
+    const std::vector<std::uint8_t> indices = {0, 1, 1};
+    Loaded paletted;
+    ASSERT_TRUE(Load(EncodePng(PNG_FORMAT_RGBA_COLORMAP, 3, 1, indices, rgba_map, 2), paletted));
+    EXPECT_EQ(paletted.info.biBitCount, 8);
+    EXPECT_EQ(paletted.At(0, 0), (Bgr{0, 0, 255}));
+    EXPECT_EQ(paletted.At(2, 0), (Bgr{255, 0, 0}));
+
+    const std::vector<std::uint8_t> grey_alpha = {40, 255, 90, 0};
+    Loaded grey;
+    ASSERT_TRUE(Load(EncodePng(PNG_FORMAT_GA, 2, 1, grey_alpha), grey));
+    EXPECT_EQ(grey.info.biBitCount, 32);
+    EXPECT_EQ(grey.At(0, 0), (Bgr{40, 40, 40}));
+    EXPECT_EQ(grey.At(1, 0), (Bgr{90, 90, 90}));
+}
+
 TEST_F(ImageLoaderTest, PngKeepsColourGreyAndAlphaDepths) {
     const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 0, 255};
     Loaded colour;
