@@ -25,6 +25,52 @@ bool ColourBucket::Grow() {
     return true;
 }
 
+void ColourBucket::ClearSummaries() {
+    std::memset(lowest_, 255, sizeof lowest_);
+    std::memset(highest_, 0, sizeof highest_);
+    std::memset(histogram_, 0, sizeof histogram_);
+    std::memset(other_lowest_, 255, sizeof other_lowest_);
+    std::memset(other_highest_, 0, sizeof other_highest_);
+}
+
+void ColourBucket::Summarise(std::uint32_t *scratch) {
+    ClearSummaries();
+    sorted_ = false;
+    const std::uint8_t *const end = data_ + static_cast<std::size_t>(count_) * 3;
+    const auto summarise_each = [&] {
+        for (const std::uint8_t *entry = data_; entry != end; entry += 3) AddToSummaries(entry, 1);
+    };
+    if (count_ < kSortedMinimum || scratch == nullptr) {
+        summarise_each();
+        return;
+    }
+
+    // A counting sort by the colour's place inside the cell, which all the
+    // bucket's colours share.
+    const std::uint8_t cell[3] = {static_cast<std::uint8_t>(data_[0] & 0xF0),
+                                  static_cast<std::uint8_t>(data_[1] & 0xF0),
+                                  static_cast<std::uint8_t>(data_[2] & 0xF0)};
+    std::fill(scratch, scratch + 4096, 0u);
+    for (const std::uint8_t *entry = data_; entry != end; entry += 3) {
+        ++scratch[((entry[kRedChannel] & 15) << 8) | ((entry[kGreenChannel] & 15) << 4) |
+                  (entry[kBlueChannel] & 15)];
+    }
+    // The sorted colours are written back from their counts, with each
+    // distinct colour summarised once.
+    std::uint8_t *out = data_;
+    for (int offset = 0; offset < 4096; ++offset) {
+        const std::uint32_t n = scratch[offset];
+        if (n == 0) continue;
+        std::uint8_t colour[3];
+        colour[kBlueChannel] = static_cast<std::uint8_t>(cell[kBlueChannel] | (offset & 15));
+        colour[kGreenChannel] = static_cast<std::uint8_t>(cell[kGreenChannel] | ((offset >> 4) & 15));
+        colour[kRedChannel] = static_cast<std::uint8_t>(cell[kRedChannel] | (offset >> 8));
+        AddToSummaries(colour, static_cast<std::int32_t>(n));
+        for (std::uint32_t i = 0; i < n; ++i, out += 3) std::memcpy(out, colour, 3);
+    }
+    sorted_ = true;
+}
+
 ColourBox::ColourBox(std::int32_t min_red, std::int32_t min_green, std::int32_t min_blue,
                      std::int32_t size_red, std::int32_t size_green, std::int32_t size_blue)
     : minimum{min_blue, min_green, min_red}, size{size_blue, size_green, size_red} {}
@@ -42,17 +88,43 @@ int BitLength(std::int32_t n) {
     return bits;
 }
 
-// Visits the colours of `grid` that lie inside all three `ranges`, cell by
-// cell over the cells that overlap them. A cell whose colours all lie inside
-// (its own bounds within the ranges) goes whole to whole_cell(bucket, cell
-// lowest values), which reads the cell's summaries instead of its colours; a
-// cell whose colours all lie outside is skipped; in any other cell every colour
-// goes to colour(bgr, inside) with inside 1 or 0, so that the callers can
-// count it without a branch: where a box face cuts through a cell, inside and
-// outside alternate at random and a branch would be mispredicted half the time.
-template <typename WholeCell, typename Colour>
-void VisitColours(const ColourBucket *grid, const ChannelRange ranges[3], WholeCell &&whole_cell,
-                  Colour &&colour) {
+// Calls visit(bucket, cell lowest values, inside) for every non-empty cell of
+// `grid` that overlaps the three `ranges` and may hold a colour inside them;
+// bit c of `inside` is set when all the cell's colours lie inside the range of
+// channel c. Cells whose colours all lie outside one range are skipped.
+template <typename Visit>
+void VisitCells(const ColourBucket *grid, const ChannelRange ranges[3], Visit &&visit) {
+    const ChannelRange &blue = ranges[kBlueChannel];
+    const ChannelRange &green = ranges[kGreenChannel];
+    const ChannelRange &red = ranges[kRedChannel];
+    for (int rc = red.lowest >> 4; rc <= red.highest >> 4; ++rc) {
+        for (int gc = green.lowest >> 4; gc <= green.highest >> 4; ++gc) {
+            for (int bc = blue.lowest >> 4; bc <= blue.highest >> 4; ++bc) {
+                const ColourBucket &bucket = grid[rc * 256 + gc * 16 + bc];
+                if (bucket.count() == 0) continue;
+                unsigned inside = 0;
+                bool all_outside = false;
+                for (int c = 0; c < 3; ++c) {
+                    if (bucket.lowest(c) >= ranges[c].lowest && bucket.highest(c) <= ranges[c].highest) {
+                        inside |= 1u << c;
+                    }
+                    all_outside = all_outside || bucket.highest(c) < ranges[c].lowest ||
+                                  bucket.lowest(c) > ranges[c].highest;
+                }
+                if (all_outside) continue;
+                const std::int32_t cell_lowest[3] = {bc * 16, gc * 16, rc * 16};
+                visit(bucket, cell_lowest, inside);
+            }
+        }
+    }
+}
+
+// Calls colour(bgr, inside) for every colour of `bucket`, with inside 1 when it
+// lies inside all three `ranges` and 0 otherwise, so that the callers can count
+// it without a branch: where a box face cuts through an unsorted cell, inside
+// and outside alternate at random and a branch would be mispredicted half the time.
+template <typename Colour>
+void ScanColours(const ColourBucket &bucket, const ChannelRange ranges[3], Colour &&colour) {
     const ChannelRange &blue = ranges[kBlueChannel];
     const ChannelRange &green = ranges[kGreenChannel];
     const ChannelRange &red = ranges[kRedChannel];
@@ -63,39 +135,17 @@ void VisitColours(const ColourBucket *grid, const ChannelRange ranges[3], WholeC
     const std::uint32_t blue_span = span(blue);
     const std::uint32_t green_span = span(green);
     const std::uint32_t red_span = span(red);
-    for (int rc = red.lowest >> 4; rc <= red.highest >> 4; ++rc) {
-        for (int gc = green.lowest >> 4; gc <= green.highest >> 4; ++gc) {
-            for (int bc = blue.lowest >> 4; bc <= blue.highest >> 4; ++bc) {
-                const ColourBucket &bucket = grid[rc * 256 + gc * 16 + bc];
-                if (bucket.count() == 0) continue;
-                bool all_inside = true;
-                bool all_outside = false;
-                for (int c = 0; c < 3; ++c) {
-                    all_inside = all_inside && bucket.lowest(c) >= ranges[c].lowest &&
-                                 bucket.highest(c) <= ranges[c].highest;
-                    all_outside = all_outside || bucket.highest(c) < ranges[c].lowest ||
-                                  bucket.lowest(c) > ranges[c].highest;
-                }
-                if (all_outside) continue;
-                if (all_inside) {
-                    const std::int32_t cell_lowest[3] = {bc * 16, gc * 16, rc * 16};
-                    whole_cell(bucket, cell_lowest);
-                    continue;
-                }
-                const std::uint8_t *entry = bucket.data();
-                const std::uint8_t *end = entry + static_cast<std::size_t>(bucket.count()) * 3;
-                for (; entry != end; entry += 3) {
-                    const std::uint32_t inside =
-                        static_cast<std::uint32_t>(
-                            static_cast<std::uint32_t>(entry[kBlueChannel] - blue.lowest) <= blue_span) &
-                        static_cast<std::uint32_t>(
-                            static_cast<std::uint32_t>(entry[kGreenChannel] - green.lowest) <= green_span) &
-                        static_cast<std::uint32_t>(
-                            static_cast<std::uint32_t>(entry[kRedChannel] - red.lowest) <= red_span);
-                    colour(entry, inside);
-                }
-            }
-        }
+    const std::uint8_t *entry = bucket.data();
+    const std::uint8_t *end = entry + static_cast<std::size_t>(bucket.count()) * 3;
+    for (; entry != end; entry += 3) {
+        const std::uint32_t inside =
+            static_cast<std::uint32_t>(static_cast<std::uint32_t>(entry[kBlueChannel] - blue.lowest) <=
+                                       blue_span) &
+            static_cast<std::uint32_t>(static_cast<std::uint32_t>(entry[kGreenChannel] - green.lowest) <=
+                                       green_span) &
+            static_cast<std::uint32_t>(static_cast<std::uint32_t>(entry[kRedChannel] - red.lowest) <=
+                                       red_span);
+        colour(entry, inside);
     }
 }
 
@@ -113,44 +163,126 @@ struct AxisProfile {
     std::uint8_t highest[2][256];
 };
 
+// Position of the colour `entry` among the colours of a sorted cell that
+// share its red: green, then blue, each by its low four bits.
+inline int GreenBlueKey(const std::uint8_t *entry) {
+    return ((entry[kGreenChannel] & 15) << 4) | (entry[kBlueChannel] & 15);
+}
+
+// First entry in [first, last) of the sorted colours `data` whose GreenBlueKey
+// is at least `key`; the entries there share one red.
+std::int32_t FirstAtOrAbove(const std::uint8_t *data, std::int32_t first, std::int32_t last, int key) {
+    while (first < last) {
+        const std::int32_t middle = first + (last - first) / 2;
+        if (GreenBlueKey(data + static_cast<std::size_t>(middle) * 3) < key) {
+            first = middle + 1;
+        } else {
+            last = middle;
+        }
+    }
+    return first;
+}
+
+// Adds the colours of a sorted cell that lie inside the ranges, run by run:
+// the colours sharing red and green are one run sorted by blue, so the part
+// inside a blue range is found by search, and on the red or green axis a run
+// counts at once with its blue bounds at its ends.
+void ProfileSortedCell(const ColourBucket &bucket, const std::int32_t *cell_lowest,
+                       const ChannelRange ranges[3], int axis, AxisProfile &profile) {
+    int from[3];
+    int to[3];
+    for (int c = 0; c < 3; ++c) {
+        from[c] = std::max(ranges[c].lowest - cell_lowest[c], 0);
+        to[c] = std::min(ranges[c].highest - cell_lowest[c], 15);
+    }
+    const std::uint8_t *data = bucket.data();
+    const std::int32_t *red_counts = bucket.histogram(kRedChannel);
+    std::int32_t slab_start = 0;
+    for (int r = 0; r < from[kRedChannel]; ++r) slab_start += red_counts[r];
+    for (int r = from[kRedChannel]; r <= to[kRedChannel]; ++r) {
+        const std::int32_t slab_end = slab_start + red_counts[r];
+        std::int32_t first = slab_start;
+        slab_start = slab_end;
+        const int red = cell_lowest[kRedChannel] + r;
+        for (int g = from[kGreenChannel]; g <= to[kGreenChannel] && first < slab_end; ++g) {
+            const std::int32_t begin = FirstAtOrAbove(data, first, slab_end, (g << 4) | from[kBlueChannel]);
+            const std::int32_t end = FirstAtOrAbove(data, begin, slab_end, ((g << 4) | to[kBlueChannel]) + 1);
+            first = end;
+            if (begin == end) continue;
+            const int green = cell_lowest[kGreenChannel] + g;
+            const std::uint8_t *run = data + static_cast<std::size_t>(begin) * 3;
+            const std::uint8_t *run_end = data + static_cast<std::size_t>(end) * 3;
+            if (axis == kBlueChannel) {
+                for (const std::uint8_t *entry = run; entry != run_end; entry += 3) {
+                    const std::uint8_t value = entry[kBlueChannel];
+                    ++profile.count[value];
+                    profile.lowest[0][value] = std::min<std::uint8_t>(profile.lowest[0][value], green);
+                    profile.highest[0][value] = std::max<std::uint8_t>(profile.highest[0][value], green);
+                    profile.lowest[1][value] = std::min<std::uint8_t>(profile.lowest[1][value], red);
+                    profile.highest[1][value] = std::max<std::uint8_t>(profile.highest[1][value], red);
+                }
+                continue;
+            }
+            // Red or green axis: kOtherChannels puts blue first, then the channel fixed with the value.
+            const int value = axis == kRedChannel ? red : green;
+            const int other = axis == kRedChannel ? green : red;
+            profile.count[value] += end - begin;
+            profile.lowest[0][value] = std::min(profile.lowest[0][value], run[kBlueChannel]);
+            profile.highest[0][value] = std::max(profile.highest[0][value], (run_end - 3)[kBlueChannel]);
+            profile.lowest[1][value] = std::min<std::uint8_t>(profile.lowest[1][value], other);
+            profile.highest[1][value] = std::max<std::uint8_t>(profile.highest[1][value], other);
+        }
+    }
+}
+
 void ProfileBox(const ColourBucket *grid, const ColourBox &box, int axis, AxisProfile &profile) {
     std::fill(std::begin(profile.count), std::end(profile.count), 0);
     std::memset(profile.lowest, 255, sizeof profile.lowest);
     std::memset(profile.highest, 0, sizeof profile.highest);
     const int other0 = kOtherChannels[axis][0];
     const int other1 = kOtherChannels[axis][1];
+    const unsigned others_inside = (1u << other0) | (1u << other1);
     ChannelRange ranges[3];
     RangesOf(box, ranges);
-    VisitColours(
-        grid, ranges,
-        [&](const ColourBucket &bucket, const std::int32_t *cell_lowest) {
-            const std::int32_t *cell_counts = bucket.histogram(axis);
-            for (int v = 0; v < 16; ++v) {
-                if (cell_counts[v] == 0) continue;
-                const std::int32_t value = cell_lowest[axis] + v;
-                profile.count[value] += cell_counts[v];
-                for (int k = 0; k < 2; ++k) {
-                    profile.lowest[k][value] =
-                        std::min(profile.lowest[k][value], bucket.OtherLowest(axis, v, k));
-                    profile.highest[k][value] =
-                        std::max(profile.highest[k][value], bucket.OtherHighest(axis, v, k));
+    VisitCells(
+        grid, ranges, [&](const ColourBucket &bucket, const std::int32_t *cell_lowest, unsigned inside) {
+            if ((inside & others_inside) == others_inside) {
+                // Only the axis can leave colours out, and the summaries count by axis value.
+                const std::int32_t *cell_counts = bucket.histogram(axis);
+                const int from = std::max(ranges[axis].lowest - cell_lowest[axis], 0);
+                const int to = std::min(ranges[axis].highest - cell_lowest[axis], 15);
+                for (int v = from; v <= to; ++v) {
+                    if (cell_counts[v] == 0) continue;
+                    const std::int32_t value = cell_lowest[axis] + v;
+                    profile.count[value] += cell_counts[v];
+                    for (int k = 0; k < 2; ++k) {
+                        profile.lowest[k][value] =
+                            std::min(profile.lowest[k][value], bucket.OtherLowest(axis, v, k));
+                        profile.highest[k][value] =
+                            std::max(profile.highest[k][value], bucket.OtherHighest(axis, v, k));
+                    }
                 }
+                return;
             }
-        },
-        [&](const std::uint8_t *colour, std::uint32_t inside) {
-            // An outside colour counts 0 and offers bounds that change nothing.
-            const std::uint8_t value = colour[axis];
-            const std::uint8_t keep_low = static_cast<std::uint8_t>(inside - 1);    // 0 inside, 255 outside
-            const std::uint8_t keep_high = static_cast<std::uint8_t>(0u - inside);  // 255 inside, 0 outside
-            profile.count[value] += static_cast<std::int32_t>(inside);
-            profile.lowest[0][value] =
-                std::min<std::uint8_t>(profile.lowest[0][value], colour[other0] | keep_low);
-            profile.lowest[1][value] =
-                std::min<std::uint8_t>(profile.lowest[1][value], colour[other1] | keep_low);
-            profile.highest[0][value] =
-                std::max<std::uint8_t>(profile.highest[0][value], colour[other0] & keep_high);
-            profile.highest[1][value] =
-                std::max<std::uint8_t>(profile.highest[1][value], colour[other1] & keep_high);
+            if (bucket.sorted()) {
+                ProfileSortedCell(bucket, cell_lowest, ranges, axis, profile);
+                return;
+            }
+            ScanColours(bucket, ranges, [&](const std::uint8_t *colour, std::uint32_t inside_all) {
+                // An outside colour counts 0 and offers bounds that change nothing.
+                const std::uint8_t value = colour[axis];
+                const auto keep_low = static_cast<std::uint8_t>(inside_all - 1);    // 0 inside, 255 outside
+                const auto keep_high = static_cast<std::uint8_t>(0u - inside_all);  // 255 inside, 0 outside
+                profile.count[value] += static_cast<std::int32_t>(inside_all);
+                profile.lowest[0][value] =
+                    std::min<std::uint8_t>(profile.lowest[0][value], colour[other0] | keep_low);
+                profile.lowest[1][value] =
+                    std::min<std::uint8_t>(profile.lowest[1][value], colour[other1] | keep_low);
+                profile.highest[0][value] =
+                    std::max<std::uint8_t>(profile.highest[0][value], colour[other0] & keep_high);
+                profile.highest[1][value] =
+                    std::max<std::uint8_t>(profile.highest[1][value], colour[other1] & keep_high);
+            });
         });
 }
 
@@ -187,21 +319,22 @@ void FindPixelBounds(const ColourBucket *grid, const ChannelRange ranges[3], std
     // Locals rather than the caller's arrays keep the inner loop in registers.
     std::int32_t lo[3] = {minimum[0], minimum[1], minimum[2]};
     std::int32_t hi[3] = {maximum[0], maximum[1], maximum[2]};
-    VisitColours(
-        grid, ranges,
-        [&](const ColourBucket &bucket, const std::int32_t *) {
+    VisitCells(grid, ranges, [&](const ColourBucket &bucket, const std::int32_t *, unsigned inside) {
+        if (inside == 7) {
             for (int c = 0; c < 3; ++c) {
                 lo[c] = std::min<std::int32_t>(lo[c], bucket.lowest(c));
                 hi[c] = std::max<std::int32_t>(hi[c], bucket.highest(c));
             }
-        },
-        [&](const std::uint8_t *colour, std::uint32_t inside) {
-            if (inside == 0) return;
+            return;
+        }
+        ScanColours(bucket, ranges, [&](const std::uint8_t *colour, std::uint32_t inside_all) {
+            if (inside_all == 0) return;
             for (int c = 0; c < 3; ++c) {
                 lo[c] = std::min<std::int32_t>(lo[c], colour[c]);
                 hi[c] = std::max<std::int32_t>(hi[c], colour[c]);
             }
         });
+    });
     for (int c = 0; c < 3; ++c) {
         minimum[c] = lo[c];
         maximum[c] = hi[c];
@@ -235,19 +368,28 @@ bool MedianCutQuantizer::Build(const std::uint8_t *pixels, std::int32_t width, s
     const std::int64_t pixel_total = std::int64_t{width} * height;
     if (pixel_total > std::numeric_limits<std::int32_t>::max()) return false;
 
-    // Sort every pixel into its cell and find the bounds of the whole image.
+    // Sort every pixel into its cell, then summarise (and sort) each cell; the
+    // bounds of the whole image follow from the cells'.
     std::unique_ptr<ColourBucket[]> grid(new (std::nothrow) ColourBucket[kBucketCount]);
     if (!grid) return false;
-    std::int32_t minimum[3] = {pixels[0], pixels[1], pixels[2]};
-    std::int32_t maximum[3] = {pixels[0], pixels[1], pixels[2]};
     const std::uint8_t *end = pixels + static_cast<std::size_t>(pixel_total) * 3;
     for (const std::uint8_t *colour = pixels; colour != end; colour += 3) {
-        if (!grid[BucketOf(colour)].Push(colour)) return false;
+        if (!grid[BucketOf(colour)].Append(colour)) return false;
+    }
+    // Without the counters the cells stay unsorted and are read colour by colour.
+    std::unique_ptr<std::uint32_t[]> sort_counters(new (std::nothrow) std::uint32_t[4096]);
+    std::int32_t minimum[3] = {255, 255, 255};
+    std::int32_t maximum[3] = {0, 0, 0};
+    for (int cell = 0; cell < kBucketCount; ++cell) {
+        ColourBucket &bucket = grid[cell];
+        bucket.Summarise(sort_counters.get());
+        if (bucket.count() == 0) continue;
         for (int c = 0; c < 3; ++c) {
-            minimum[c] = std::min<std::int32_t>(minimum[c], colour[c]);
-            maximum[c] = std::max<std::int32_t>(maximum[c], colour[c]);
+            minimum[c] = std::min<std::int32_t>(minimum[c], bucket.lowest(c));
+            maximum[c] = std::max<std::int32_t>(maximum[c], bucket.highest(c));
         }
     }
+    sort_counters.reset();
 
     ColourBox whole(minimum[kRedChannel], minimum[kGreenChannel], minimum[kBlueChannel],
                     maximum[kRedChannel] - minimum[kRedChannel] + 1,
@@ -332,7 +474,8 @@ bool MedianCutQuantizer::Build(const std::uint8_t *pixels, std::int32_t width, s
 }
 
 void MedianCutQuantizer::IndexCells(const std::int32_t *cell_pixels) {
-    // A table costs 4096 walks; below that many pixels the walks per pixel are cheaper.
+    // A table takes 4 KB, so only a cell of at least as many pixels gets one,
+    // which keeps the tables within a byte per pixel.
     constexpr std::int32_t kPixelsForTable = 4096;
     for (int cell = 0; cell < kBucketCount; ++cell) {
         const std::int32_t cell_lowest[3] = {(cell & 15) * 16, ((cell >> 4) & 15) * 16, (cell >> 8) * 16};
@@ -354,17 +497,37 @@ void MedianCutQuantizer::IndexCells(const std::int32_t *cell_pixels) {
         // Without memory for a table the cell is simply walked pixel by pixel.
         cell_tables_[cell].reset(new (std::nothrow) std::uint8_t[4096]);
         if (!cell_tables_[cell]) continue;
-        std::uint8_t colour[3];
-        for (int offset = 0; offset < 4096; ++offset) {
-            colour[kBlueChannel] = static_cast<std::uint8_t>(cell_lowest[kBlueChannel] + (offset & 15));
-            colour[kGreenChannel] =
-                static_cast<std::uint8_t>(cell_lowest[kGreenChannel] + ((offset >> 4) & 15));
-            colour[kRedChannel] = static_cast<std::uint8_t>(cell_lowest[kRedChannel] + (offset >> 8));
-            const SplitNode *leaf = node;
-            while (leaf->axis >= 0) {
-                leaf = colour[leaf->axis] < leaf->threshold ? leaf->low : leaf->high;
-            }
-            cell_tables_[cell][offset] = leaf->palette_index;
+        const int from[3] = {0, 0, 0};
+        const int to[3] = {15, 15, 15};
+        PaintCellTable(node, cell_lowest, from, to, cell_tables_[cell].get());
+    }
+}
+
+void MedianCutQuantizer::PaintCellTable(const SplitNode *node, const std::int32_t *cell_lowest,
+                                        const int *from, const int *to, std::uint8_t *table) {
+    int lo[3] = {from[0], from[1], from[2]};
+    int hi[3] = {to[0], to[1], to[2]};
+    // The high part of a split continues here; the low part recurses, so the
+    // depth stays within the tree's.
+    while (node->axis >= 0) {
+        const int axis = node->axis;
+        const int threshold = node->threshold - cell_lowest[axis];
+        if (hi[axis] < threshold) {
+            node = node->low;
+        } else if (lo[axis] >= threshold) {
+            node = node->high;
+        } else {
+            int low_to[3] = {hi[0], hi[1], hi[2]};
+            low_to[axis] = threshold - 1;
+            PaintCellTable(node->low, cell_lowest, lo, low_to, table);
+            lo[axis] = threshold;
+            node = node->high;
+        }
+    }
+    for (int r = lo[kRedChannel]; r <= hi[kRedChannel]; ++r) {
+        for (int g = lo[kGreenChannel]; g <= hi[kGreenChannel]; ++g) {
+            std::memset(table + ((r << 8) | (g << 4) | lo[kBlueChannel]), node->palette_index,
+                        static_cast<std::size_t>(hi[kBlueChannel] - lo[kBlueChannel] + 1));
         }
     }
 }

@@ -31,45 +31,55 @@ constexpr int kOtherChannels[3][2] = {
 // A growable list of 3-byte colours, duplicates kept. Owns its storage.
 class ColourBucket {
 public:
-    ColourBucket() { std::memset(other_lowest_, 255, sizeof other_lowest_); }
+    // A bucket of at least this many colours is sorted by Summarise, so that a
+    // box face cutting through its cell reads runs instead of every colour.
+    static constexpr std::int32_t kSortedMinimum = 1024;
+
+    ColourBucket() { ClearSummaries(); }
     ColourBucket(const ColourBucket &) = delete;
     ColourBucket &operator=(const ColourBucket &) = delete;
     ~ColourBucket();
 
-    // Appends the colour `bgr` (3 bytes). Full storage grows to 2 x capacity + 128
-    // entries. False, with the bucket as it was, when that memory cannot be had.
+    // Appends the colour `bgr` (3 bytes) and widens lowest() / highest() to it.
+    // Full storage grows to 2 x capacity + 128 entries. False, with the bucket as
+    // it was, when that memory cannot be had.
     bool Push(const std::uint8_t *bgr) {
-        if (count_ >= capacity_ && !Grow()) return false;
-        std::uint8_t *entry = data_ + static_cast<std::size_t>(count_) * 3;
+        if (!Append(bgr)) return false;
         for (int c = 0; c < 3; ++c) {
-            entry[c] = bgr[c];
             if (bgr[c] < lowest_[c]) lowest_[c] = bgr[c];
             if (bgr[c] > highest_[c]) highest_[c] = bgr[c];
         }
-        for (int axis = 0; axis < 3; ++axis) {
-            const int v = bgr[axis] & 15;
-            ++histogram_[axis][v];
-            for (int k = 0; k < 2; ++k) {
-                const std::uint8_t other = bgr[kOtherChannels[axis][k]];
-                if (other < other_lowest_[axis][v][k]) other_lowest_[axis][v][k] = other;
-                if (other > other_highest_[axis][v][k]) other_highest_[axis][v][k] = other;
-            }
-        }
+        return true;
+    }
+    // Push without widening the bounds, for a bucket that gets Summarise before
+    // any summary is read.
+    bool Append(const std::uint8_t *bgr) {
+        if (count_ >= capacity_ && !Grow()) return false;
+        std::memcpy(data_ + static_cast<std::size_t>(count_) * 3, bgr, 3);
         ++count_;
         return true;
     }
+
+    // Recomputes every summary from the stored colours, which must all lie in
+    // one grid cell (BucketOf). A bucket of at least kSortedMinimum colours is
+    // first put in (red, green, blue) order, using `scratch` (4096 counters)
+    // when it is not null; sorted() tells which.
+    void Summarise(std::uint32_t *scratch);
 
     std::int32_t count() const { return count_; }
     std::int32_t capacity() const { return capacity_; }
     // count() entries of 3 bytes; null while the bucket has never held a colour.
     const std::uint8_t *data() const { return data_; }
+    // True when the colours are in order of red, then green, then blue, so
+    // that the colours sharing red and green form one run sorted by blue.
+    bool sorted() const { return sorted_; }
 
-    // Summaries kept as colours arrive, so that a pass over a box can take a
-    // cell that lies wholly inside it without reading its colours: the lowest
-    // and highest value on each channel (meaningless while count() is 0); and,
-    // for each channel as axis and each of the 16 values the cell spans on it
-    // (value & 15), how many colours have that value and the bounds of the two
-    // other channels (kOtherChannels order) among them.
+    // Summaries, so that a pass over a box can take a cell that lies wholly
+    // inside it without reading its colours: the lowest and highest value on
+    // each channel (kept by Push and Summarise; meaningless while count() is 0);
+    // and, made by Summarise, for each channel as axis and each of the 16 values
+    // the cell spans on it (value & 15), how many colours have that value and the
+    // bounds of the two other channels (kOtherChannels order) among them.
     std::uint8_t lowest(int channel) const { return lowest_[channel]; }
     std::uint8_t highest(int channel) const { return highest_[channel]; }
     const std::int32_t *histogram(int axis) const { return histogram_[axis]; }
@@ -78,15 +88,33 @@ public:
 
 private:
     bool Grow();
+    void ClearSummaries();
+    // Adds `weight` colours `bgr` to the summaries.
+    void AddToSummaries(const std::uint8_t *bgr, std::int32_t weight) {
+        for (int c = 0; c < 3; ++c) {
+            if (bgr[c] < lowest_[c]) lowest_[c] = bgr[c];
+            if (bgr[c] > highest_[c]) highest_[c] = bgr[c];
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            const int v = bgr[axis] & 15;
+            histogram_[axis][v] += weight;
+            for (int k = 0; k < 2; ++k) {
+                const std::uint8_t other = bgr[kOtherChannels[axis][k]];
+                if (other < other_lowest_[axis][v][k]) other_lowest_[axis][v][k] = other;
+                if (other > other_highest_[axis][v][k]) other_highest_[axis][v][k] = other;
+            }
+        }
+    }
 
     std::int32_t capacity_ = 0;
     std::uint8_t *data_ = nullptr;
     std::int32_t count_ = 0;
-    std::uint8_t lowest_[3] = {255, 255, 255};
-    std::uint8_t highest_[3] = {0, 0, 0};
-    std::int32_t histogram_[3][16] = {};
-    std::uint8_t other_lowest_[3][16][2];  // all 255 until colours arrive
-    std::uint8_t other_highest_[3][16][2] = {};
+    bool sorted_ = false;
+    std::uint8_t lowest_[3];
+    std::uint8_t highest_[3];
+    std::int32_t histogram_[3][16];
+    std::uint8_t other_lowest_[3][16][2];
+    std::uint8_t other_highest_[3][16][2];
 };
 
 struct SplitNode;
@@ -195,6 +223,12 @@ private:
     // Fills cell_start_, and cell_tables_ for the cells whose pixel count
     // (`cell_pixels`, kBucketCount entries) repays a table.
     void IndexCells(const std::int32_t *cell_pixels);
+    // Writes the palette index of every colour of a cell's table (4096 entries)
+    // whose place in the cell lies within `from` ... `to` (low four bits of each
+    // channel, inclusive, by channel number), going down from `node`, which holds
+    // them all. `cell_lowest` is the cell's lowest colour.
+    static void PaintCellTable(const SplitNode *node, const std::int32_t *cell_lowest, const int *from,
+                               const int *to, std::uint8_t *table);
 
     // Every node made, owned here whether or not it is linked into the tree yet,
     // so that nothing leaks when a build stops half-way.

@@ -61,19 +61,19 @@ bool QuantizeToPalette(DibImage &image, std::uint32_t mode, std::uint32_t bits) 
 
     const std::uint32_t stride = target.RowStride();
     for (std::uint32_t y = 0; y < rows; ++y) {
-        // Blue, green, red, alpha: the lookups read the first three bytes.
-        source.RowTo32(y, row.get());
-        const std::uint8_t *in = row.get();
+        // Blue, green, red first in each pixel, `step` bytes apart; 24- and 32-bit rows are read in place.
+        std::size_t step = 0;
+        const std::uint8_t *in = source.ColourRow(y, row.get(), &step);
         std::uint8_t *out = target.pixels + std::size_t{y} * stride;
         if (bits == 8) {
-            for (std::size_t x = 0; x < w; ++x, in += 4) out[x] = quantizer->LookupFromCell(in);
+            for (std::size_t x = 0; x < w; ++x, in += step) out[x] = quantizer->LookupFromCell(in);
             continue;
         }
         // Two pixels a byte, the left one high; an odd width leaves the last low nibble 0.
         std::size_t x = 0;
-        for (; x + 1 < w; x += 2, in += 8) {
+        for (; x + 1 < w; x += 2, in += 2 * step) {
             const std::uint8_t left = quantizer->LookupFromCell(in);
-            const std::uint8_t right = quantizer->LookupFromCell(in + 4);
+            const std::uint8_t right = quantizer->LookupFromCell(in + step);
             *out++ = static_cast<std::uint8_t>((left << 4) | (right & 0x0F));
         }
         if (x < w) *out = static_cast<std::uint8_t>(quantizer->LookupFromCell(in) << 4);
