@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 BOOL DeleteFileA(const char *path) {
@@ -57,7 +58,7 @@ ssize_t WriteTranslated(void *cookie, const char *data, std::size_t size) {
 
 int CloseTextModeFile(void *cookie) {
     auto *file = static_cast<TextModeFile *>(cookie);
-    const int result = close(file->descriptor);
+    const int result = file->descriptor >= 0 ? close(file->descriptor) : 0;
     delete file;
     return result;
 }
@@ -66,19 +67,20 @@ int CloseTextModeFile(void *cookie) {
 
 std::FILE *OpenTextStream(const char *path) {
     if (path == nullptr) return nullptr;
-    const int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) return nullptr;
-    auto *file = new (std::nothrow) TextModeFile{descriptor};
-    if (file == nullptr) {
-        close(descriptor);
-        return nullptr;
-    }
+    // Everything that can fail for lack of memory comes before the file is
+    // created, so a stream that cannot be had leaves no empty file behind.
+    auto file = std::unique_ptr<TextModeFile>(new (std::nothrow) TextModeFile{-1});
+    if (file == nullptr) return nullptr;
     cookie_io_functions_t functions{};
     functions.write = WriteTranslated;
     functions.close = CloseTextModeFile;
-    std::FILE *stream = fopencookie(file, "w", functions);
-    if (stream == nullptr) {
-        CloseTextModeFile(file);
+    std::FILE *stream = fopencookie(file.get(), "w", functions);
+    if (stream == nullptr) return nullptr;
+    // The stream owns the cookie from here; closing it frees the cookie.
+    TextModeFile *owned = file.release();
+    owned->descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (owned->descriptor < 0) {
+        std::fclose(stream);
         return nullptr;
     }
     return stream;
