@@ -1,31 +1,8 @@
 # Cross-builds the Windows DLLs with Debian's mingw-w64 (i686).
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(OVX_MINGW_TRIPLET i686-w64-mingw32)
-# The posix thread model: the default win32 one of this GCC has no std::mutex.
-set(CMAKE_C_COMPILER ${OVX_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${OVX_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${OVX_MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${OVX_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The C and C++ runtimes and the thread library go into each module, so the
-# DLLs need nothing beyond the system's own DLLs (and each other).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-
-# -Wno-restrict: this GCC reports overlaps that cannot happen when it inlines
-# std::string concatenation (GCC bug 105651); the native builds keep the check.
 # SSE arithmetic instead of the x87 unit's extended precision, so that every
 # float result (normals, printed numbers) has the same bits as on x86_64.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -Wno-restrict")
-
-# zlib from libz-mingw-w64-dev: the static archive, not the import library of
-# a zlib1.dll that no Windows system has.
-set(ZLIB_USE_STATIC_LIBS ON)
+set(OVX_MINGW_C_FLAGS "-msse2 -mfpmath=sse")
+set(OVX_MINGW_CXX_FLAGS "-msse2 -mfpmath=sse")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
