@@ -1,6 +1,7 @@
 #include "image/median_cut.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,14 @@ void ColourBucket::Summarise(std::uint32_t *scratch) {
         AddToSummaries(colour, static_cast<std::int32_t>(n));
         for (std::uint32_t i = 0; i < n; ++i, out += 3) std::memcpy(out, colour, 3);
     }
+    // Where each run of one red and green begins: the counts summed by
+    // place, a run spanning the 16 blues of its red and green.
+    std::int32_t start = 0;
+    for (int run = 0; run < 256; ++run) {
+        run_starts_[run] = start;
+        for (int b = 0; b < 16; ++b) start += static_cast<std::int32_t>(scratch[(run << 4) | b]);
+    }
+    run_starts_[256] = start;
     sorted_ = true;
 }
 
@@ -163,18 +172,12 @@ struct AxisProfile {
     std::uint8_t highest[2][256];
 };
 
-// Position of the colour `entry` among the colours of a sorted cell that
-// share its red: green, then blue, each by its low four bits.
-inline int GreenBlueKey(const std::uint8_t *entry) {
-    return ((entry[kGreenChannel] & 15) << 4) | (entry[kBlueChannel] & 15);
-}
-
-// First entry in [first, last) of the sorted colours `data` whose GreenBlueKey
-// is at least `key`; the entries there share one red.
-std::int32_t FirstAtOrAbove(const std::uint8_t *data, std::int32_t first, std::int32_t last, int key) {
+// First entry in [first, last) of the colours `data` whose blue has low four
+// bits of at least `blue`; the entries there are one run, sorted by blue.
+std::int32_t FirstBlueAtOrAbove(const std::uint8_t *data, std::int32_t first, std::int32_t last, int blue) {
     while (first < last) {
         const std::int32_t middle = first + (last - first) / 2;
-        if (GreenBlueKey(data + static_cast<std::size_t>(middle) * 3) < key) {
+        if ((data[static_cast<std::size_t>(middle) * 3 + kBlueChannel] & 15) < blue) {
             first = middle + 1;
         } else {
             last = middle;
@@ -184,9 +187,9 @@ std::int32_t FirstAtOrAbove(const std::uint8_t *data, std::int32_t first, std::i
 }
 
 // Adds the colours of a sorted cell that lie inside the ranges, run by run:
-// the colours sharing red and green are one run sorted by blue, so the part
-// inside a blue range is found by search, and on the red or green axis a run
-// counts at once with its blue bounds at its ends.
+// the colours sharing red and green are one run sorted by blue, found from the
+// bucket's run starts, the part inside a blue range by search; on the red or
+// green axis a run counts at once, with its blue bounds at its ends.
 void ProfileSortedCell(const ColourBucket &bucket, const std::int32_t *cell_lowest,
                        const ChannelRange ranges[3], int axis, AxisProfile &profile) {
     int from[3];
@@ -196,26 +199,30 @@ void ProfileSortedCell(const ColourBucket &bucket, const std::int32_t *cell_lowe
         to[c] = std::min(ranges[c].highest - cell_lowest[c], 15);
     }
     const std::uint8_t *data = bucket.data();
-    const std::int32_t *red_counts = bucket.histogram(kRedChannel);
-    std::int32_t slab_start = 0;
-    for (int r = 0; r < from[kRedChannel]; ++r) slab_start += red_counts[r];
+    const std::int32_t *run_starts = bucket.run_starts();
+    const bool all_blue = from[kBlueChannel] == 0 && to[kBlueChannel] == 15;
     for (int r = from[kRedChannel]; r <= to[kRedChannel]; ++r) {
-        const std::int32_t slab_end = slab_start + red_counts[r];
-        std::int32_t first = slab_start;
-        slab_start = slab_end;
         const int red = cell_lowest[kRedChannel] + r;
-        for (int g = from[kGreenChannel]; g <= to[kGreenChannel] && first < slab_end; ++g) {
-            const std::int32_t begin = FirstAtOrAbove(data, first, slab_end, (g << 4) | from[kBlueChannel]);
-            const std::int32_t end = FirstAtOrAbove(data, begin, slab_end, ((g << 4) | to[kBlueChannel]) + 1);
-            first = end;
+        for (int g = from[kGreenChannel]; g <= to[kGreenChannel]; ++g) {
+            std::int32_t begin = run_starts[(r << 4) | g];
+            std::int32_t end = run_starts[((r << 4) | g) + 1];
+            if (!all_blue && begin != end) {
+                begin = FirstBlueAtOrAbove(data, begin, end, from[kBlueChannel]);
+                end = FirstBlueAtOrAbove(data, begin, end, to[kBlueChannel] + 1);
+            }
             if (begin == end) continue;
             const int green = cell_lowest[kGreenChannel] + g;
             const std::uint8_t *run = data + static_cast<std::size_t>(begin) * 3;
             const std::uint8_t *run_end = data + static_cast<std::size_t>(end) * 3;
             if (axis == kBlueChannel) {
+                // Green and red are the run's own, so the bounds change once per blue value present.
+                std::uint32_t present = 0;
                 for (const std::uint8_t *entry = run; entry != run_end; entry += 3) {
-                    const std::uint8_t value = entry[kBlueChannel];
-                    ++profile.count[value];
+                    ++profile.count[entry[kBlueChannel]];
+                    present |= 1u << (entry[kBlueChannel] & 15);
+                }
+                for (; present != 0; present &= present - 1) {
+                    const int value = cell_lowest[kBlueChannel] + std::countr_zero(present);
                     profile.lowest[0][value] = std::min<std::uint8_t>(profile.lowest[0][value], green);
                     profile.highest[0][value] = std::max<std::uint8_t>(profile.highest[0][value], green);
                     profile.lowest[1][value] = std::min<std::uint8_t>(profile.lowest[1][value], red);

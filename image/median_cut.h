@@ -73,6 +73,9 @@ public:
     // True when the colours are in order of red, then green, then blue, so
     // that the colours sharing red and green form one run sorted by blue.
     bool sorted() const { return sorted_; }
+    // For a sorted bucket, where the run of each red and green (low four bits,
+    // red << 4 | green) begins among the colours, and count() at [256]: 257 entries.
+    const std::int32_t *run_starts() const { return run_starts_; }
 
     // Summaries, so that a pass over a box can take a cell that lies wholly
     // inside it without reading its colours: the lowest and highest value on
@@ -115,6 +118,8 @@ private:
     std::int32_t histogram_[3][16];
     std::uint8_t other_lowest_[3][16][2];
     std::uint8_t other_highest_[3][16][2];
+    // Left unwritten unless the bucket is sorted.
+    std::int32_t run_starts_[257];
 };
 
 struct SplitNode;
