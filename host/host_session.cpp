@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #endif
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -17,7 +18,9 @@ namespace {
 struct Session {
     std::mutex mutex;
     ExportOptions options;
-    bool recording = false;
+    // Read without the lock on every host call: an export makes millions of
+    // calls and records none of them unless a test asked.
+    std::atomic<bool> recording{false};
     std::vector<const char *> calls;
     std::vector<FileDialogInfo> dialogs;
     std::vector<std::string> dialog_titles;
@@ -68,12 +71,14 @@ std::vector<std::string> RecordedDialogTitles() {
 
 void RecordCall(const char *name) {
     Session &s = TheSession();
+    if (!s.recording.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.recording) s.calls.push_back(name);
 }
 
 void RecordDialog(const char *title, const FileDialogInfo &record) {
     Session &s = TheSession();
+    if (!s.recording.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.recording) return;
     s.dialogs.push_back(record);
