@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/inline_vector.h"
 #include "host/standin_api.h"
 #include "plugin/host_types.h"
 
@@ -17,9 +18,11 @@ struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
 
+// Triangles and quads, nearly every face of a scene, keep their corners in
+// place: a load of millions of faces then costs no heap block per face.
 struct Face {
-    std::vector<int> points;  // vertex index per corner
-    std::vector<float> uv;    // u, v per corner: 2 x points.size() entries
+    InlineVector<int, 4> points;  // vertex index per corner
+    InlineVector<float, 8> uv;    // u, v per corner: 2 x points.size() entries
     int material = -1;        // index into the document's materials; negative = none
 };
 

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
@@ -31,6 +32,10 @@ public:
         const char *begin = line_.data() + pos_;
         const char *const end = line_.data() + line_.size();
         if (begin < end && *begin == '+') ++begin;
+        if (const char *stop = ShortDecimal(begin, end, value)) {
+            pos_ = static_cast<std::size_t>(stop - line_.data());
+            return true;
+        }
         const auto [stop, error] = std::from_chars(begin, end, value);
         if (error == std::errc() && stop != begin && (stop == end || IsBlank(*stop)) &&
             std::isfinite(value)) {
@@ -68,6 +73,34 @@ public:
     static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 private:
+    // The common "-12.345678" form with few enough digits that the value is an
+    // exact float divided by an exact power of ten: one correctly rounded
+    // division then gives the same float as from_chars, at a fraction of its
+    // cost. Returns where the number stops, or null to leave the token to
+    // from_chars (exponents, long mantissas, anything unusual).
+    static const char *ShortDecimal(const char *p, const char *end, float &value) {
+        static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        const bool negative = p < end && *p == '-';
+        if (negative) ++p;
+        std::uint32_t mantissa = 0;
+        int digits = 0, fraction = 0;
+        const char *const start = p;
+        for (; p < end && static_cast<unsigned>(*p - '0') < 10u && digits < 9; ++p, ++digits)
+            mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p - '0');
+        if (p == start) return nullptr;
+        if (p < end && *p == '.') {
+            const char *const point = ++p;
+            for (; p < end && static_cast<unsigned>(*p - '0') < 10u && digits < 9; ++p, ++digits)
+                mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p - '0');
+            fraction = static_cast<int>(p - point);
+        }
+        // Nine digits never overflow; more, or a mantissa past 2^24, may not be exact.
+        if ((p < end && !IsBlank(*p)) || mantissa > (std::uint32_t{1} << 24) || fraction > 10) return nullptr;
+        const float magnitude = static_cast<float>(mantissa) / kTens[fraction];
+        value = negative ? -magnitude : magnitude;
+        return p;
+    }
+
     void SkipBlanks() {
         while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
         if (pos_ < line_.size() && line_[pos_] == '#') pos_ = line_.size();

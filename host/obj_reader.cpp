@@ -236,12 +236,14 @@ bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner
         bool negative = false;
         if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
         const char *const digits = p;
+        while (p < end && *p == '0') ++p;
+        // Ten digits past the leading zeros cannot overflow 64 bits, so the
+        // range is checked once at the end.
+        const char *const stop = end - p > 10 ? p + 10 : end;
         long long magnitude = 0;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10u) {
-            magnitude = magnitude * 10 + (*p++ - '0');
-            if (magnitude > 2147483648LL) return false;
-        }
-        if (p == digits || (!negative && magnitude > 2147483647LL)) return false;
+        while (p < stop && static_cast<unsigned>(*p - '0') < 10u) magnitude = magnitude * 10 + (*p++ - '0');
+        if (p == digits || (p < end && static_cast<unsigned>(*p - '0') < 10u)) return false;
+        if (magnitude > (negative ? 2147483648LL : 2147483647LL)) return false;
         value = static_cast<int>(negative ? -magnitude : magnitude);
         return true;
     };

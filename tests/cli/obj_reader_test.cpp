@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -96,6 +100,35 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ObjReaderTest, testing::ValuesIn(kObjCases),
                          [](const testing::TestParamInfo<ObjCase> &param_info) {
                              return std::string(param_info.param.name);
                          });
+
+// Coordinates in every form a file may hold load as the general decimal
+// parser reads them, bit for bit, whichever path reads them (short decimals
+// go a quicker way); indices with many leading zeros still count.
+TEST(ObjReader, NumbersLoadAsTheGeneralParserReadsThem) {
+    const char *const numbers[] = {"0.300000", "-0.000000", "16777216", "16777217", "16777217.0",
+                                   "0.1", "1.", "+2.5", "123456789", "1234567.89", "0.0000000001",
+                                   "0.00000000001", "3.4e38", "1e-3", "9.999999999", "0.333333343267",
+                                   "-7.000001", "000000000012.5"};
+    std::string obj;
+    std::string face = "f 00000000000001";
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        obj += std::string("v ") + numbers[i] + " 0 0\n";
+        if (i > 0) face += " " + std::to_string(i + 1);
+    }
+    standin::Document doc;
+    standin::ObjReadReport report;
+    ASSERT_TRUE(standin::ReadObjText(obj + face + "\n", "numbers.obj", {}, doc, report)) << report.messages.error;
+    const auto &vertices = doc.objects[0]->vertices;
+    ASSERT_EQ(vertices.size(), std::size(numbers));
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        std::string_view text = numbers[i];
+        if (text.front() == '+') text.remove_prefix(1);
+        float expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(vertices[i].x), std::bit_cast<std::uint32_t>(expected))
+            << numbers[i];
+    }
+}
 
 TEST(ObjReader, TextureCoordinatesCountFromTheTopAndFollowTheCorners) {
     standin::Document doc;
