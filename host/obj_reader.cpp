@@ -45,7 +45,9 @@ private:
     bool ReadVertex(LineScanner &scan);
     bool ReadUv(LineScanner &scan);
     bool ReadNormal(LineScanner &scan);
-    bool ReadFace(LineScanner &scan);
+    // Reads the corners from `p` up to the end of the line (a newline or `end`)
+    // and leaves `stop` there.
+    bool ReadFace(const char *p, const char *end, const char *&stop);
     // Reads the corner starting at `p` and leaves `p` after it.
     bool ReadCorner(const char *&p, const char *end, Corner &corner);
     // The 0-based index that `written` (1-based, or negative from the end) names among `count`.
@@ -106,7 +108,21 @@ bool ObjParser::Parse(std::string_view text) {
     }
     CountStatements(text);
     std::size_t pos = 0, next_progress = kProgressStep;
+    const char *const text_end = text.data() + text.size();
     while (pos < text.size()) {
+        // Face lines, most of a file, find their own end while reading their
+        // corners rather than having the line's bytes searched first.
+        if (text[pos] == 'f' && pos + 1 < text.size() && LineScanner::IsBlank(text[pos + 1])) {
+            ++line_;
+            const char *stop = nullptr;
+            if (!ReadFace(text.data() + pos + 2, text_end, stop)) return false;
+            pos = static_cast<std::size_t>(stop - text.data()) + 1;
+            if (options_.progress && pos >= next_progress) {
+                options_.progress(std::min(pos, text.size()), text.size());
+                next_progress = pos + kProgressStep;
+            }
+            continue;
+        }
         const void *newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
         const std::size_t end =
             newline != nullptr ? static_cast<const char *>(newline) - text.data() : text.size();
@@ -130,7 +146,11 @@ bool ObjParser::ParseLine(std::string_view line) {
     if (keyword.empty()) return true;
     if (keyword == "v") return ReadVertex(scan);
     if (keyword == "vt") return ReadUv(scan);
-    if (keyword == "f") return ReadFace(scan);
+    if (keyword == "f") {
+        const std::string_view rest = scan.Unread();
+        const char *stop = nullptr;
+        return ReadFace(rest.data(), rest.data() + rest.size(), stop);
+    }
     if (keyword == "vn") return ReadNormal(scan);
     if (keyword == "o" || keyword == "g") {
         ++stretch_;
@@ -229,7 +249,7 @@ bool ObjParser::BadIndex(int written, std::size_t count, const char *what) {
 
 bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner) {
     const char *const start = p;
-    auto at_end = [&] { return p == end || LineScanner::IsBlank(*p); };
+    auto at_end = [&] { return p == end || *p == '\n' || LineScanner::IsBlank(*p); };
     // Face indices are most of a file's numbers: a plain decimal loop beats
     // the general from_chars here, with the same refusal of overflow.
     auto number = [&](int &value) {
@@ -250,7 +270,7 @@ bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner
     // Built only when needed: a face corner is the commonest token of a file.
     auto bad = [&] {
         const char *stop = start;
-        while (stop < end && !LineScanner::IsBlank(*stop)) ++stop;
+        while (stop < end && *stop != '\n' && !LineScanner::IsBlank(*stop)) ++stop;
         return Fail("bad face corner " + Quoted({start, static_cast<std::size_t>(stop - start)}));
     };
     int written = 0;
@@ -259,7 +279,7 @@ bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner
     corner.uv = -1;
     if (at_end()) return true;
     if (*p++ != '/') return bad();
-    if (p < end && *p != '/' && !LineScanner::IsBlank(*p)) {
+    if (p < end && *p != '/' && *p != '\n' && !LineScanner::IsBlank(*p)) {
         if (!number(written)) return bad();
         if (!Resolve(written, uvs_.size(), "texture coordinate", corner.uv)) return false;
     }
@@ -271,19 +291,22 @@ bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner
     return at_end() || bad();
 }
 
-bool ObjParser::ReadFace(LineScanner &scan) {
+bool ObjParser::ReadFace(const char *p, const char *const end, const char *&stop) {
     corners_.clear();
     // Corners are read straight from the line's bytes, each walked once.
-    const std::string_view rest = scan.Unread();
-    const char *p = rest.data();
-    const char *const end = p + rest.size();
     for (;;) {
         while (p < end && LineScanner::IsBlank(*p)) ++p;
-        if (p == end || *p == '#') break;
+        if (p == end || *p == '\n') break;
+        if (*p == '#') {
+            const void *newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            p = newline != nullptr ? static_cast<const char *>(newline) : end;
+            break;
+        }
         Corner corner;
         if (!ReadCorner(p, end, corner)) return false;
         corners_.push_back(corner);
     }
+    stop = p;
     if (corners_.size() < 3) return Fail("a face needs at least three points");
     Object &object = CurrentObject();
     if (smooth_) object.shading = 1;

@@ -94,6 +94,10 @@ const ObjCase kObjCases[] = {
      "scene s0 v4 [0 3 2 1]\n"},
     {"CommentsBlanksAndCrLf", "# a comment\r\n\r\nv 0 0 0 # trailing\r\nv 1 0 0\r\nv 0 1 0\r\n  f 1 2 3\r\n",
      nullptr, false, "scene s0 v3 [0 2 1]\n"},
+    // A face line ends at its newline whatever comes last: an empty slot, a
+    // comment, a carriage return, or the end of the file.
+    {"FaceLineEnds", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/ 2/ 3/\nf 3 2 1 # note\nf\t1 2 3\r\nf 1 2 3", nullptr, false,
+     "scene s0 v3 [0 2 1] [2 0 1] [0 2 1] [0 2 1]\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ObjReaderTest, testing::ValuesIn(kObjCases),
