@@ -254,6 +254,24 @@ char *WriteLargeInteger(std::uint64_t mantissa, int exponent, char *out) {
     return WriteScaled(digits, power, out);
 }
 
+// Floats widened to double, the bulk of every scene, take a short path. With
+// the value m x 2^e, m below 2^24, the value x 10^7 is m x 5^7 x 2^(e + 7): an
+// integer of at most 48 bits and a fraction that is a multiple of 2^-37. Its
+// last integer digit is the seventh decimal, which alone decides the second
+// rounding. The first rounding, to 17 significant digits, cannot carry into
+// that digit: it would need the fraction within 10^(digits - 17) / 2 of 1,
+// closer than any multiple of 2^-37 of a product below 2^41 ever gets.
+constexpr int kFloatDroppedBits = 52 - 23;
+constexpr std::uint64_t kBelowFloatPrecision = (std::uint64_t{1} << kFloatDroppedBits) - 1;
+
+// mantissa x 2^exponent, a float between 2^-21 and 2^24 widened to double.
+char *WriteWidenedFloat(std::uint64_t mantissa, int exponent, char *out) {
+    const std::uint64_t product = (mantissa >> kFloatDroppedBits) * kPow5[7];
+    const int shift = -(exponent + kFloatDroppedBits + 7);  // -7 .. 37
+    const std::uint64_t tenths = shift <= 0 ? product << -shift : product >> shift;
+    return WriteMillionths(tenths / 10 + (tenths % 10 >= 5 ? 1 : 0), out);
+}
+
 }  // namespace
 
 char *FormatFixed(double value, char *out) {
@@ -286,6 +304,7 @@ char *FormatFixed(double value, char *out) {
     const int exponent = biased_exponent - 1075;
     const int binary_power = biased_exponent - 1023;
     if (binary_power >= 64) return WriteLargeInteger(mantissa, exponent, out);
+    if ((fraction & kBelowFloatPrecision) == 0 && binary_power < 24) return WriteWidenedFloat(mantissa, exponent, out);
 
     // floor(binary_power x log10(2)): the decimal exponent of the value or one less.
     const int decimal_power = (binary_power * 78913) >> 18;

@@ -48,6 +48,32 @@ constexpr std::size_t MostChars(Fixed) {
     return kFixedMaxChars;
 }
 
+// A number that only ever goes up by one, kept as its digits: counting up in
+// place costs less than formatting the numbers of every line anew.
+class DecimalCounter {
+public:
+    DecimalCounter() { std::memset(digits_, '0', sizeof digits_); }
+    std::string_view text() const { return {digits_ + kDigits - length_, length_}; }
+    void Increment() {
+        char *at = digits_ + kDigits - 1;
+        while (*at == '9') *at-- = '0';
+        ++*at;
+        const auto used = static_cast<std::size_t>(digits_ + kDigits - at);
+        if (used > length_) length_ = used;
+    }
+
+private:
+    static constexpr std::size_t kDigits = 20;  // more than any 64-bit count needs
+    char digits_[kDigits];
+    std::size_t length_ = 1;
+};
+
+// A %d argument taken from a counter, which then counts one up.
+struct Next {
+    DecimalCounter *counter;
+};
+constexpr std::size_t MostChars(Next) { return kIntegerMaxChars; }
+
 template <std::size_t N>
 char *Put(char *out, const char (&text)[N]) {
     std::memcpy(out, text, N - 1);
@@ -62,6 +88,11 @@ char *Put(char *out, std::int64_t value) {
 }
 char *Put(char *out, Fixed value) {
     return FormatFixed(value.value, out);
+}
+char *Put(char *out, Next next) {
+    out = Put(out, next.counter->text());
+    next.counter->Increment();
+    return out;
 }
 
 // Formats one line straight into the writer's buffer: no intermediate string.
@@ -255,40 +286,47 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     // Face positions. Only triangles and quads are fetched: the host writes one
     // index per point of the face into the four-entry buffer.
     Emit(writer, "\t\t\tFacePositions[", triangle_count, "] \n\t\t\t{ \n");
-    std::int64_t t = 0;
+    DecimalCounter triangle;
     for (int f = 0; f < face_count; ++f) {
         const int point_count = Host().MQObj_GetFacePointCount(copy, f);
         if (point_count != 3 && point_count != 4) continue;
         int points[4] = {0, 0, 0, 0};
         Host().MQObj_GetFacePointArray(copy, f, points);
-        for (int corner = 0; corner < 3 * TrianglesOf(point_count); corner += 3, ++t) {
+        for (int corner = 0; corner < 3 * TrianglesOf(point_count); corner += 3) {
             Emit(writer, "\t\t\t\t", std::int64_t{points[kTriangleCorners[corner]]}, " ",
                  std::int64_t{points[kTriangleCorners[corner + 1]]}, " ",
-                 std::int64_t{points[kTriangleCorners[corner + 2]]}, " /* Face Positions ", t, " */ \n");
+                 std::int64_t{points[kTriangleCorners[corner + 2]]}, " /* Face Positions ", Next{&triangle},
+                 " */ \n");
         }
     }
     writer.Write("\t\t\t} /* Face Positions */ \n");
 
+    // Triangle t owns the corners 3t, 3t + 1 and 3t + 2: both columns count up.
     Emit(writer, "\t\t\tFaceNormals[", triangle_count, "] \n\t\t\t{ \n");
-    for (t = 0; t < triangle_count; ++t)
-        Emit(writer, "\t\t\t\t", 3 * t, " ", 3 * t + 1, " ", 3 * t + 2, " /* Face Normals: ", t, " */ \n");
+    DecimalCounter normal_corner, normal_triangle;
+    for (std::int64_t t = 0; t < triangle_count; ++t)
+        Emit(writer, "\t\t\t\t", Next{&normal_corner}, " ", Next{&normal_corner}, " ", Next{&normal_corner},
+             " /* Face Normals: ", Next{&normal_triangle}, " */ \n");
     writer.Write("\t\t\t} /* Face Normals */ \n");
 
     Emit(writer, "\t\t\tFaceTexCoords[", triangle_count, "] \n\t\t\t{ \n");
-    for (t = 0; t < triangle_count; ++t)
-        Emit(writer, "\t\t\t\t", 3 * t, " ", 3 * t + 1, " ", 3 * t + 2, " /* Face TexCoords: ", t, " */ \n");
+    DecimalCounter uv_corner, uv_triangle;
+    for (std::int64_t t = 0; t < triangle_count; ++t)
+        Emit(writer, "\t\t\t\t", Next{&uv_corner}, " ", Next{&uv_corner}, " ", Next{&uv_corner},
+             " /* Face TexCoords: ", Next{&uv_triangle}, " */ \n");
     writer.Write("\t\t\t} /* FaceTexCoords */ \n");
 
     // Face materials: an index the MaterialArray does not hold is written as 0,
     // like a negative one, so the file never names a missing material.
     Emit(writer, "\t\t\tFaceMaterials[", triangle_count, "] \n\t\t\t{ \n");
-    t = 0;
+    DecimalCounter material_triangle;
     for (int f = 0; f < face_count; ++f) {
         int material = Host().MQObj_GetFaceMaterial(copy, f);
         if (material < 0 || material >= material_slots) material = 0;
         const std::int64_t triangles = TrianglesOf(Host().MQObj_GetFacePointCount(copy, f));
-        for (std::int64_t k = 0; k < triangles; ++k, ++t)
-            Emit(writer, "\t\t\t\t", std::int64_t{material}, " /* Face Material ", t, " */ \n");
+        for (std::int64_t k = 0; k < triangles; ++k)
+            Emit(writer, "\t\t\t\t", std::int64_t{material}, " /* Face Material ", Next{&material_triangle},
+                 " */ \n");
     }
     writer.Write("\t\t\t} /* FaceMaterials */ \n");
 

@@ -76,6 +76,38 @@ protected:
     TempDir dir_;
 };
 
+// Triangle and corner numbers run past several decimal carries (9, 99, 999).
+TEST_F(SdfWriterTest, NumbersOfManyTrianglesCountThroughEveryCarry) {
+    standin::Document doc;
+    standin::Object &object = doc.AddObject("strip");
+    constexpr int kQuads = 520;  // 1040 triangles, corners up to 3119
+    for (int i = 0; i <= kQuads; ++i) {
+        object.vertices.push_back({static_cast<float>(i), 0, 0});
+        object.vertices.push_back({static_cast<float>(i), 1, 0});
+    }
+    for (int i = 0; i < kQuads; ++i) object.AddFace({2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+    const std::string text = WriteFirstModel(doc);
+
+    std::string normals, texcoords, materials, positions;
+    for (int t = 0; t < 2 * kQuads; ++t) {
+        const std::string corners =
+            std::to_string(3 * t) + " " + std::to_string(3 * t + 1) + " " + std::to_string(3 * t + 2);
+        normals += "\t\t\t\t" + corners + " /* Face Normals: " + std::to_string(t) + " */ \r\n";
+        texcoords += "\t\t\t\t" + corners + " /* Face TexCoords: " + std::to_string(t) + " */ \r\n";
+        materials += "\t\t\t\t0 /* Face Material " + std::to_string(t) + " */ \r\n";
+        const int q = t / 2;
+        const std::string indices = t % 2 == 0 ? std::to_string(2 * q) + " " + std::to_string(2 * q + 3) + " " +
+                                                     std::to_string(2 * q + 2)
+                                               : std::to_string(2 * q) + " " + std::to_string(2 * q + 1) + " " +
+                                                     std::to_string(2 * q + 3);
+        positions += "\t\t\t\t" + indices + " /* Face Positions " + std::to_string(t) + " */ \r\n";
+    }
+    EXPECT_NE(text.find(normals), std::string::npos);
+    EXPECT_NE(text.find(texcoords), std::string::npos);
+    EXPECT_NE(text.find(materials), std::string::npos);
+    EXPECT_NE(text.find(positions), std::string::npos);
+}
+
 TEST_F(SdfWriterTest, ModelOfATexturedTriangleIsWrittenByteForByte) {
     standin::Document doc;
     standin::Material &oak = doc.AddMaterial("oak");
