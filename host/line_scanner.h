@@ -70,14 +70,12 @@ public:
         return pos_ >= line_.size();
     }
 
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-private:
     // The common "-12.345678" form with few enough digits that the value is an
     // exact float divided by an exact power of ten: one correctly rounded
     // division then gives the same float as from_chars, at a fraction of its
     // cost. Returns where the number stops, or null to leave the token to
-    // from_chars (exponents, long mantissas, anything unusual).
+    // from_chars (exponents, long mantissas, anything unusual). The number
+    // must end at a blank, a newline or `end`.
     static const char *ShortDecimal(const char *p, const char *end, float &value) {
         static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
         const bool negative = p < end && *p == '-';
@@ -95,12 +93,16 @@ private:
             fraction = static_cast<int>(p - point);
         }
         // Nine digits never overflow; more, or a mantissa past 2^24, may not be exact.
-        if ((p < end && !IsBlank(*p)) || mantissa > (std::uint32_t{1} << 24) || fraction > 10) return nullptr;
+        if ((p < end && *p != '\n' && !IsBlank(*p)) || mantissa > (std::uint32_t{1} << 24) || fraction > 10)
+            return nullptr;
         const float magnitude = static_cast<float>(mantissa) / kTens[fraction];
         value = negative ? -magnitude : magnitude;
         return p;
     }
 
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+private:
     void SkipBlanks() {
         while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
         if (pos_ < line_.size() && line_[pos_] == '#') pos_ = line_.size();

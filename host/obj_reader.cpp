@@ -45,6 +45,10 @@ private:
     bool ReadVertex(LineScanner &scan);
     bool ReadUv(LineScanner &scan);
     bool ReadNormal(LineScanner &scan);
+    // Reads a v, vt or vn line at `p` when it holds only short plain decimals
+    // and returns where it ends (its newline or `end`); null, with nothing
+    // read, for any other line.
+    const char *ReadPlainVertexLine(const char *p, const char *end);
     // Reads the corners from `p` up to the end of the line (a newline or `end`)
     // and leaves `stop` there.
     bool ReadFace(const char *p, const char *end, const char *&stop);
@@ -122,6 +126,17 @@ bool ObjParser::Parse(std::string_view text) {
                 next_progress = pos + kProgressStep;
             }
             continue;
+        }
+        if (text[pos] == 'v') {
+            if (const char *stop = ReadPlainVertexLine(text.data() + pos, text_end)) {
+                ++line_;
+                pos = static_cast<std::size_t>(stop - text.data()) + 1;
+                if (options_.progress && pos >= next_progress) {
+                    options_.progress(std::min(pos, text.size()), text.size());
+                    next_progress = pos + kProgressStep;
+                }
+                continue;
+            }
         }
         const void *newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
         const std::size_t end =
@@ -229,6 +244,37 @@ bool ObjParser::ReadNormal(LineScanner &scan) {
     if (!scan.AtEnd()) return Fail("vn takes three numbers");
     ++normal_count_;
     return true;
+}
+
+const char *ObjParser::ReadPlainVertexLine(const char *p, const char *const end) {
+    ++p;
+    const char kind = p < end && (*p == 't' || *p == 'n') ? *p++ : 'v';
+    if (p == end || (*p != ' ' && *p != '\t')) return nullptr;
+    float values[3] = {0, 0, 0};
+    int count = 0;
+    for (;;) {
+        while (p < end && LineScanner::IsBlank(*p)) ++p;
+        if (p == end || *p == '\n') break;
+        if (count == 3) return nullptr;
+        p = LineScanner::ShortDecimal(p, end, values[count++]);
+        if (p == nullptr) return nullptr;
+    }
+    // The general path reports what is missing or too many.
+    constexpr std::size_t kMost = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    if (kind == 't') {
+        if (count == 0 || uvs_.size() >= kMost) return nullptr;
+        uvs_.push_back({values[0], values[1]});
+    } else if (count != 3) {
+        return nullptr;
+    } else if (kind == 'n') {
+        ++normal_count_;
+    } else {
+        if (positions_.size() >= kMost) return nullptr;
+        positions_.push_back({values[0], values[1], values[2]});
+        owner_.push_back(0);
+        local_.push_back(-1);
+    }
+    return p;
 }
 
 bool ObjParser::Resolve(int written, std::size_t count, const char *what, int &index) {

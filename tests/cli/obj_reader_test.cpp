@@ -98,6 +98,8 @@ const ObjCase kObjCases[] = {
     // comment, a carriage return, or the end of the file.
     {"FaceLineEnds", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/ 2/ 3/\nf 3 2 1 # note\nf\t1 2 3\r\nf 1 2 3", nullptr, false,
      "scene s0 v3 [0 2 1] [2 0 1] [0 2 1] [0 2 1]\n"},
+    {"VertexLinesOfEveryForm", "v 0 0 0 1\nv 1 0 0 # note\nv\t0 1 0\r\nvt 0.5\nvt 1 1 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/1/1\n",
+     nullptr, false, "scene s0 v3 [0 2 1]\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ObjReaderTest, testing::ValuesIn(kObjCases),
