@@ -86,21 +86,17 @@ bool SdfTokenizer::SkipBlankSlow() {
             if (kind == CharClass::kBlank || kind == CharClass::kLineFeed) {
                 p = SkipBlankRun(p);
             } else if (kind == CharClass::kSlash && p + 1 < end_ && p[1] == '*') {
-                // A comment ends on its own line. The first "*/" is found with
-                // memchr, then the line is checked to reach it.
-                const char *body = p + 2;
+                // A comment ends on its own line: its first "*/" must come
+                // before the line feed. Comments are short, so a plain scan
+                // beats calling memchr.
                 const char *close = nullptr;
-                for (const char *star = body; star < end_; ++star) {
-                    star = static_cast<const char *>(
-                        std::memchr(star, '*', static_cast<std::size_t>(end_ - star)));
-                    if (star == nullptr) break;
-                    if (star + 1 < end_ && star[1] == '/') {
-                        close = star;
+                for (const char *q = p + 2; q < end_ && *q != '\n'; ++q) {
+                    if (*q == '*' && q + 1 < end_ && q[1] == '/') {
+                        close = q;
                         break;
                     }
                 }
-                if (close == nullptr ||
-                    std::memchr(body, '\n', static_cast<std::size_t>(close - body)) != nullptr) {
+                if (close == nullptr) {
                     cursor_ = p;
                     problem_ = "a comment that does not end on its line";
                     return false;
@@ -202,14 +198,107 @@ bool SdfTokenizer::NumberProblem(const char *what) {
 
 bool SdfTokenizer::NextInteger(std::int64_t *value) {
     if (!SkipBlank()) return NumberProblem("a whole number");
+    // The indices are short runs of digits: up to eighteen cannot overflow, so
+    // they are read here; anything longer or odder is from_chars' to judge.
+    {
+        const char *p = cursor_;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        const char *digits = p;
+        std::int64_t whole = 0;
+        constexpr std::ptrdiff_t kSafeDigits = 18;
+        while (p != end_ && p - digits < kSafeDigits && static_cast<unsigned>(*p - '0') < 10) {
+            whole = whole * 10 + (*p - '0');
+            ++p;
+        }
+        if (p != digits && (p == end_ || EndsNumber(*p))) {
+            *value = negative ? -whole : whole;
+            cursor_ = p;
+            return true;
+        }
+    }
     const auto [ptr, ec] = std::from_chars(cursor_, end_, *value);
     if (ec != std::errc() || (ptr != end_ && !EndsNumber(*ptr))) return NumberProblem("a whole number");
     cursor_ = ptr;
     return true;
 }
 
+namespace {
+
+// The six decimals of a "%f" number as one whole number, eight bytes at a time
+// from `point` (the point, six decimals, one more byte); -1 where one of the six
+// is not a digit.
+std::int64_t ReadSixDecimals(const char *point) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, point, sizeof bytes);
+        // Bytes 1..6 are the decimals.
+        constexpr std::uint64_t kDecimalBytes = 0x00FFFFFFFFFFFF00u;
+        // A digit's high half is 3, and stays 3 with 6 added to it. The point
+        // before them carries nothing into them.
+        constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+        const std::uint64_t halves = (bytes & kHigh) | (((bytes + 0x0606060606060606u) & kHigh) >> 4);
+        if ((halves & kDecimalBytes) != (0x3333333333333333u & kDecimalBytes)) return -1;
+        // Two leading zeros make eight digits, the first in the lowest byte:
+        // combine neighbours, then pairs, then fours.
+        std::uint64_t value = ((bytes & kDecimalBytes) << 8) & 0x0F0F0F0F0F0F0F0Fu;
+        value = (value * 2561) >> 8;
+        value = ((value & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+        value = ((value & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+        return static_cast<std::int64_t>(value);
+    } else {
+        std::int64_t value = 0;
+        for (int i = 1; i <= 6; ++i) {
+            const auto digit = static_cast<unsigned>(point[i] - '0');
+            if (digit >= 10) return -1;
+            value = value * 10 + digit;
+        }
+        return value;
+    }
+}
+
+}  // namespace
+
+// The writer prints every number as "%f": an optional minus, whole digits, a
+// point and six decimals. With at most nine whole digits such a number is
+// N / 10^6 for a whole N below 2^53. N times the double nearest 10^-6 lies
+// within two units of the last place of N / 10^6, so rounding that product to
+// float gives what rounding the decimal straight to float gives, unless a
+// midpoint between two floats (each one a double) lies that close: those
+// few, and any other shape of number, are left to from_chars. Null where the
+// fast path does not apply.
+const char *SdfTokenizer::ParseFixedFloat(const char *p, float *value) const {
+    const bool negative = p != end_ && *p == '-';
+    if (negative) ++p;
+    std::uint64_t whole = 0;
+    const char *digits = p;
+    while (p != end_ && static_cast<unsigned>(*p - '0') < 10) {
+        whole = whole * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    constexpr int kMaxWholeDigits = 9, kDecimals = 6;
+    // The eight bytes read at once: the point, the decimals and what ends the number.
+    if (p == digits || p - digits > kMaxWholeDigits || end_ - p < 2 + kDecimals || *p != '.') return nullptr;
+    const std::int64_t fraction = ReadSixDecimals(p);
+    if (fraction < 0) return nullptr;
+    p += 1 + kDecimals;
+    if (!EndsNumber(*p)) return nullptr;
+    const double product = static_cast<double>(whole * 1000000 + static_cast<std::uint64_t>(fraction)) * 1e-6;
+    constexpr std::int64_t kBelowFloat = (std::int64_t{1} << 29) - 1, kMidpoint = std::int64_t{1} << 28;
+    constexpr std::int64_t kMargin = 8;
+    const auto below = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(product) & kBelowFloat);
+    if (below - kMidpoint <= kMargin && kMidpoint - below <= kMargin) return nullptr;
+    const auto rounded = static_cast<float>(product);
+    *value = negative ? -rounded : rounded;
+    return p;
+}
+
 bool SdfTokenizer::NextFloat(float *value) {
     if (!SkipBlank()) return NumberProblem("a number");
+    if (const char *after = ParseFixedFloat(cursor_, value)) {
+        cursor_ = after;
+        return true;
+    }
     const auto [ptr, ec] = std::from_chars(cursor_, end_, *value);
     // from_chars also takes "inf" and "nan", which no scene can hold.
     if (ec != std::errc() || (ptr != end_ && !EndsNumber(*ptr)) || !std::isfinite(*value))

@@ -51,20 +51,26 @@ public:
     static std::string Describe(const SdfToken &token);
 
 private:
-    // Most calls find a token right here or one blank ahead (the numbers of a
-    // line): those cost no call.
+    // Most calls find a token right here, one blank ahead (the numbers of a
+    // line) or past a blank, a CR LF and the next line's indent (as the writer
+    // ends every line): those cost no call.
     bool SkipBlank() {
-        if (end_ - cursor_ >= 2) {
-            const char *p = *cursor_ == ' ' ? cursor_ + 1 : cursor_;
-            if (static_cast<unsigned char>(*p) > ' ' && *p != '/') {
-                cursor_ = p;
-                return true;
+        const char *p = cursor_;
+        if (end_ - p >= 3) {
+            if (*p == ' ') ++p;
+            if (p[0] == '\r' && p[1] == '\n') {
+                p += 2;
+                ++line_;
+                while (p != end_ && *p == '\t') ++p;
             }
+            cursor_ = p;
+            if (p != end_ && static_cast<unsigned char>(*p) > ' ' && *p != '/') return true;
         }
         return SkipBlankSlow();
     }
     bool SkipBlankSlow();
     const char *SkipBlankRun(const char *p);
+    const char *ParseFixedFloat(const char *p, float *value) const;
     bool NumberProblem(const char *what);
     const char *LineEnd() const;
 
