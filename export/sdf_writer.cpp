@@ -216,6 +216,18 @@ std::size_t CheckedElements(std::size_t count, std::size_t per, std::size_t elem
     return count * per;
 }
 
+// A per-triangle list of corner numbers (FaceNormals, FaceTexCoords): triangle
+// t owns the corners 3t, 3t + 1 and 3t + 2, so both columns only count up.
+void EmitCornerLists(TextWriter &writer, std::string_view head, std::string_view label, std::string_view close,
+                     std::int64_t triangle_count) {
+    Emit(writer, head, triangle_count, "] \n\t\t\t{ \n");
+    DecimalCounter corner, triangle;
+    for (std::int64_t t = 0; t < triangle_count; ++t)
+        Emit(writer, "\t\t\t\t", Next{&corner}, " ", Next{&corner}, " ", Next{&corner}, label, Next{&triangle},
+             " */ \n");
+    writer.Write(close);
+}
+
 }  // namespace
 
 // Every value of the head is fixed, so it is written as literal text; the
@@ -301,20 +313,10 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     }
     writer.Write("\t\t\t} /* Face Positions */ \n");
 
-    // Triangle t owns the corners 3t, 3t + 1 and 3t + 2: both columns count up.
-    Emit(writer, "\t\t\tFaceNormals[", triangle_count, "] \n\t\t\t{ \n");
-    DecimalCounter normal_corner, normal_triangle;
-    for (std::int64_t t = 0; t < triangle_count; ++t)
-        Emit(writer, "\t\t\t\t", Next{&normal_corner}, " ", Next{&normal_corner}, " ", Next{&normal_corner},
-             " /* Face Normals: ", Next{&normal_triangle}, " */ \n");
-    writer.Write("\t\t\t} /* Face Normals */ \n");
-
-    Emit(writer, "\t\t\tFaceTexCoords[", triangle_count, "] \n\t\t\t{ \n");
-    DecimalCounter uv_corner, uv_triangle;
-    for (std::int64_t t = 0; t < triangle_count; ++t)
-        Emit(writer, "\t\t\t\t", Next{&uv_corner}, " ", Next{&uv_corner}, " ", Next{&uv_corner},
-             " /* Face TexCoords: ", Next{&uv_triangle}, " */ \n");
-    writer.Write("\t\t\t} /* FaceTexCoords */ \n");
+    EmitCornerLists(writer, "\t\t\tFaceNormals[", " /* Face Normals: ", "\t\t\t} /* Face Normals */ \n",
+                    triangle_count);
+    EmitCornerLists(writer, "\t\t\tFaceTexCoords[", " /* Face TexCoords: ", "\t\t\t} /* FaceTexCoords */ \n",
+                    triangle_count);
 
     // Face materials: an index the MaterialArray does not hold is written as 0,
     // like a negative one, so the file never names a missing material.
