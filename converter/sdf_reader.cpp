@@ -233,12 +233,11 @@ bool SdfReader::ReadMaterial(SdfMaterial *material) {
     return ArrayEnd("TextureUnits", unit_count) && ExpectClose();
 }
 
-// `count` entries of `per_entry` indices each, every one below `limit`.
-bool SdfReader::ReadIndexArray(std::string_view keyword, std::uint32_t count, std::uint32_t per_entry,
-                               std::uint32_t limit, std::string_view limit_name,
-                               std::vector<std::uint32_t> *out) {
+template <typename Value>
+bool SdfReader::BeginMeshArray(std::string_view keyword, std::uint64_t min_entry_bytes, std::uint32_t count,
+                               std::uint32_t per_entry, std::vector<Value> *out) {
     std::uint32_t announced = 0;
-    if (!ReadArrayHead(keyword, per_entry == 1 ? kMinSingleBytes : kMinTripleBytes, &announced)) return false;
+    if (!ReadArrayHead(keyword, min_entry_bytes, &announced)) return false;
     if (announced != count)
         return Fail(std::string(keyword) + " announces " + std::to_string(announced) +
                     " entries, MeshFormat " + std::to_string(count));
@@ -246,6 +245,15 @@ bool SdfReader::ReadIndexArray(std::string_view keyword, std::uint32_t count, st
     if (!CheckedMultiplyAdd(count, per_entry, 0, &values) || values > out->max_size())
         return Fail(std::string(keyword) + " announces more entries than this machine can hold");
     out->resize(values);
+    return true;
+}
+
+// `count` entries of `per_entry` indices each, every one below `limit`.
+bool SdfReader::ReadIndexArray(std::string_view keyword, std::uint32_t count, std::uint32_t per_entry,
+                               std::uint32_t limit, std::string_view limit_name,
+                               std::vector<std::uint32_t> *out) {
+    const std::uint64_t entry_bytes = per_entry == 1 ? kMinSingleBytes : kMinTripleBytes;
+    if (!BeginMeshArray(keyword, entry_bytes, count, per_entry, out)) return false;
     std::uint32_t *next = out->data();
     for (std::uint32_t entry = 0; entry < count; ++entry) {
         if (!EntryStart(keyword, entry, count)) return false;
@@ -265,15 +273,8 @@ bool SdfReader::ReadIndexArray(std::string_view keyword, std::uint32_t count, st
 // `count` entries "entry_word { v ... }" of `per_entry` numbers each.
 bool SdfReader::ReadPointArray(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
                                std::uint32_t per_entry, std::vector<float> *out) {
-    std::uint32_t announced = 0;
-    if (!ReadArrayHead(keyword, per_entry == 3 ? kMinPoint3Bytes : kMinPoint2Bytes, &announced)) return false;
-    if (announced != count)
-        return Fail(std::string(keyword) + " announces " + std::to_string(announced) +
-                    " entries, MeshFormat " + std::to_string(count));
-    std::size_t values = 0;
-    if (!CheckedMultiplyAdd(count, per_entry, 0, &values) || values > out->max_size())
-        return Fail(std::string(keyword) + " announces more entries than this machine can hold");
-    out->resize(values);
+    const std::uint64_t entry_bytes = per_entry == 3 ? kMinPoint3Bytes : kMinPoint2Bytes;
+    if (!BeginMeshArray(keyword, entry_bytes, count, per_entry, out)) return false;
     float *next = out->data();
     for (std::uint32_t entry = 0; entry < count; ++entry) {
         // The common case takes the fast path; anything else is read again

@@ -49,6 +49,11 @@ private:
     bool ReadArrayHead(std::string_view keyword, std::uint64_t min_entry_bytes, std::uint32_t *count);
     bool EntryStart(std::string_view keyword, std::uint32_t index, std::uint32_t count);
     bool ArrayEnd(std::string_view keyword, std::uint32_t count);
+    // Reads an array's head, checks it announces the MeshFormat's `count`, and
+    // sizes `out` for count x per_entry values.
+    template <typename Value>
+    bool BeginMeshArray(std::string_view keyword, std::uint64_t min_entry_bytes, std::uint32_t count,
+                        std::uint32_t per_entry, std::vector<Value> *out);
     bool ReadMaterial(SdfMaterial *material);
     bool ReadMesh(SdfMesh *mesh);
     bool ReadIndexArray(std::string_view keyword, std::uint32_t count, std::uint32_t per_entry,
