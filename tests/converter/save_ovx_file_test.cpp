@@ -14,6 +14,7 @@
 #include "converter/sdf_block_reader.h"
 #include "tests/converter/glb_file.h"
 #include "tests/converter/sdf_text.h"
+#include "tests/converter/vec3.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -70,21 +71,11 @@ TextModel Triangle(const std::string &name, std::vector<TextMaterial> materials 
     return model;
 }
 
-struct Vec {
-    double x, y, z;
-};
-Vec Sub(Vec a, Vec b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec Cross(Vec a, Vec b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Dot(Vec a, Vec b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec At(const std::vector<double> &values, std::size_t i) {
-    return {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
-}
+using converter_testing::At;
+using converter_testing::Cross;
+using converter_testing::Dot;
+using converter_testing::Sub;
+using converter_testing::Vec;
 
 TEST(SaveOvxFileTest, CubeBecomesOneMeshOfMergedCornersUnderTheGroup) {
     const TempDir dir;
