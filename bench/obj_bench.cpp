@@ -24,7 +24,7 @@
 #include "host/document.h"
 #include "host/host_session.h"
 #include "host/obj_reader.h"
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 
 namespace {
 

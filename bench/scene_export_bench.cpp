@@ -26,8 +26,8 @@
 #include "export/text_writer.h"
 #include "host/document.h"
 #include "host/host_session.h"
+#include "hostapi/host_function_table.h"
 #include "mesh/corner_normals.h"
-#include "plugin/host_function_table.h"
 
 // --- heap accounting: every operator new of the process passes here ----------
 

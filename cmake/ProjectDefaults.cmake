@@ -1,5 +1,12 @@
 # One place for what every target of the project shares.
 
+# Rebuilds of unchanged sources, in this tree or another checkout, come from ccache where it is installed.
+find_program(OVX_CCACHE ccache)
+if(OVX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_C_COMPILER_LAUNCHER ${OVX_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${OVX_CCACHE})
+endif()
+
 # Warnings for the project's own targets; -Werror is left to CI-style builds
 # through OVX_WARNINGS_AS_ERRORS so that a new compiler cannot break a user's build.
 option(OVX_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)

@@ -5,8 +5,8 @@
 #include "export/sdf_writer.h"
 #include "export/text_writer.h"
 #include "export/texture_pass.h"
+#include "hostapi/host_function_table.h"
 #include "platform/files.h"
-#include "plugin/host_function_table.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The export driver: the work of one export once the SDF path is known.
 #pragma once
 
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 // Runs the texture pass, writes the SDF scene of `doc` at `sdf_path` and closes
 // it. Returns 1 when the whole file reached the disk, 0 when the export stopped:

@@ -304,7 +304,8 @@ char *FormatFixed(double value, char *out) {
     const int exponent = biased_exponent - 1075;
     const int binary_power = biased_exponent - 1023;
     if (binary_power >= 64) return WriteLargeInteger(mantissa, exponent, out);
-    if ((fraction & kBelowFloatPrecision) == 0 && binary_power < 24) return WriteWidenedFloat(mantissa, exponent, out);
+    if ((fraction & kBelowFloatPrecision) == 0 && binary_power < 24)
+        return WriteWidenedFloat(mantissa, exponent, out);
 
     // floor(binary_power x log10(2)): the decimal exponent of the value or one less.
     const int decimal_power = (binary_power * 78913) >> 18;

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "export/change_extension.h"
 #include "export/number_format.h"
+#include "hostapi/change_extension.h"
+#include "hostapi/host_function_table.h"
 #include "mesh/corner_normals.h"
-#include "plugin/host_function_table.h"
 
 namespace {
 
@@ -72,7 +72,9 @@ private:
 struct Next {
     DecimalCounter *counter;
 };
-constexpr std::size_t MostChars(Next) { return kIntegerMaxChars; }
+constexpr std::size_t MostChars(Next) {
+    return kIntegerMaxChars;
+}
 
 template <std::size_t N>
 char *Put(char *out, const char (&text)[N]) {
@@ -218,13 +220,13 @@ std::size_t CheckedElements(std::size_t count, std::size_t per, std::size_t elem
 
 // A per-triangle list of corner numbers (FaceNormals, FaceTexCoords): triangle
 // t owns the corners 3t, 3t + 1 and 3t + 2, so both columns only count up.
-void EmitCornerLists(TextWriter &writer, std::string_view head, std::string_view label, std::string_view close,
-                     std::int64_t triangle_count) {
+void EmitCornerLists(TextWriter &writer, std::string_view head, std::string_view label,
+                     std::string_view close, std::int64_t triangle_count) {
     Emit(writer, head, triangle_count, "] \n\t\t\t{ \n");
     DecimalCounter corner, triangle;
     for (std::int64_t t = 0; t < triangle_count; ++t)
-        Emit(writer, "\t\t\t\t", Next{&corner}, " ", Next{&corner}, " ", Next{&corner}, label, Next{&triangle},
-             " */ \n");
+        Emit(writer, "\t\t\t\t", Next{&corner}, " ", Next{&corner}, " ", Next{&corner}, label,
+             Next{&triangle}, " */ \n");
     writer.Write(close);
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "export/text_writer.h"
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 // Writes the file header, the camera, the light and the group. No host call.
 void WriteSceneHeader(TextWriter &writer);

@@ -3,10 +3,10 @@
 #include <memory>
 #include <new>
 
-#include "export/change_extension.h"
+#include "hostapi/change_extension.h"
+#include "hostapi/host_function_table.h"
 #include "image/dib_image.h"
 #include "image/tga_writer.h"
-#include "plugin/host_function_table.h"
 
 namespace {
 

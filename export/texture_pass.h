@@ -1,8 +1,8 @@
 // The texture pass: every material texture written as a 256 x 256, 24-bit TGA.
 #pragma once
 
+#include "hostapi/host_types.h"
 #include "image/dib_image.h"
-#include "plugin/host_types.h"
 
 // Converts the texture of every material of `doc` and writes it at the texture's
 // name with ".tga" in place of its extension. False when a TGA write failed, a

@@ -10,7 +10,7 @@
 
 #include "host/inline_vector.h"
 #include "host/standin_api.h"
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 namespace standin {
 
@@ -23,7 +23,7 @@ struct Vec3 {
 struct Face {
     InlineVector<int, 4> points;  // vertex index per corner
     InlineVector<float, 8> uv;    // u, v per corner: 2 x points.size() entries
-    int material = -1;        // index into the document's materials; negative = none
+    int material = -1;            // index into the document's materials; negative = none
 };
 
 }  // namespace standin

@@ -10,7 +10,7 @@
 #include "host/host_session.h"
 #include "host/session_internal.h"
 #include "host/texture_files.h"
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 #if defined(_WIN32)
 #define HOST_EXPORT extern "C" __declspec(dllexport)
@@ -20,7 +20,7 @@
 
 // Every definition below must match the shared list exactly.
 #define MQ_HOST_FUNCTION(return_type, name, parameters) HOST_EXPORT return_type MQAPI name parameters;
-#include "plugin/host_function_list.h"
+#include "hostapi/host_function_list.h"
 #undef MQ_HOST_FUNCTION
 
 using standin::Document;
@@ -49,7 +49,9 @@ const Face *FaceAt(MQObject obj, int face) {
     return &obj->faces[face];
 }
 
-Face *MutableFaceAt(MQObject obj, int face) { return const_cast<Face *>(FaceAt(obj, face)); }
+Face *MutableFaceAt(MQObject obj, int face) {
+    return const_cast<Face *>(FaceAt(obj, face));
+}
 
 bool ValidVertex(MQObject obj, int index) {
     return obj != nullptr && index >= 0 && static_cast<std::size_t>(index) < obj->vertices.size();
@@ -59,7 +61,10 @@ bool ValidVertex(MQObject obj, int index) {
 // codes select nothing.
 float AxisComponent(const float *point, int code) {
     const int magnitude = code < 0 ? -code : code;
-    const float value = magnitude == 1 ? point[0] : magnitude == 2 ? point[1] : magnitude == 4 ? point[2] : 0.0f;
+    const float value = magnitude == 1   ? point[0]
+                        : magnitude == 2 ? point[1]
+                        : magnitude == 4 ? point[2]
+                                         : 0.0f;
     return code < 0 ? -value : value;
 }
 
@@ -147,7 +152,9 @@ BOOL MQAPI MQ_GetSystemPath(char *path, int) {
     return path != nullptr ? TRUE : FALSE;
 }
 
-void MQAPI MQ_RefreshView(void *) { RecordCall("MQ_RefreshView"); }
+void MQAPI MQ_RefreshView(void *) {
+    RecordCall("MQ_RefreshView");
+}
 
 // --- document ----------------------------------------------------------------
 
@@ -235,22 +242,57 @@ void MQAPI MQDoc_Compact(MQDocument doc) {
 }
 
 // Selection has no meaning for an exporter's host: nothing is ever selected.
-void MQAPI MQDoc_ClearSelect(MQDocument, DWORD) { RecordCall("MQDoc_ClearSelect"); }
-BOOL MQAPI MQDoc_AddSelectVertex(MQDocument, int, int) { RecordCall("MQDoc_AddSelectVertex"); return FALSE; }
-BOOL MQAPI MQDoc_DeleteSelectVertex(MQDocument, int, int) { RecordCall("MQDoc_DeleteSelectVertex"); return FALSE; }
-BOOL MQAPI MQDoc_IsSelectVertex(MQDocument, int, int) { RecordCall("MQDoc_IsSelectVertex"); return FALSE; }
-BOOL MQAPI MQDoc_AddSelectLine(MQDocument, int, int, int) { RecordCall("MQDoc_AddSelectLine"); return FALSE; }
-BOOL MQAPI MQDoc_DeleteSelectLine(MQDocument, int, int, int) { RecordCall("MQDoc_DeleteSelectLine"); return FALSE; }
-BOOL MQAPI MQDoc_IsSelectLine(MQDocument, int, int, int) { RecordCall("MQDoc_IsSelectLine"); return FALSE; }
-BOOL MQAPI MQDoc_AddSelectFace(MQDocument, int, int) { RecordCall("MQDoc_AddSelectFace"); return FALSE; }
-BOOL MQAPI MQDoc_DeleteSelectFace(MQDocument, int, int) { RecordCall("MQDoc_DeleteSelectFace"); return FALSE; }
-BOOL MQAPI MQDoc_IsSelectFace(MQDocument, int, int) { RecordCall("MQDoc_IsSelectFace"); return FALSE; }
-BOOL MQAPI MQDoc_AddSelectUVVertex(MQDocument, int, int, int) { RecordCall("MQDoc_AddSelectUVVertex"); return FALSE; }
+void MQAPI MQDoc_ClearSelect(MQDocument, DWORD) {
+    RecordCall("MQDoc_ClearSelect");
+}
+BOOL MQAPI MQDoc_AddSelectVertex(MQDocument, int, int) {
+    RecordCall("MQDoc_AddSelectVertex");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_DeleteSelectVertex(MQDocument, int, int) {
+    RecordCall("MQDoc_DeleteSelectVertex");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_IsSelectVertex(MQDocument, int, int) {
+    RecordCall("MQDoc_IsSelectVertex");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_AddSelectLine(MQDocument, int, int, int) {
+    RecordCall("MQDoc_AddSelectLine");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_DeleteSelectLine(MQDocument, int, int, int) {
+    RecordCall("MQDoc_DeleteSelectLine");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_IsSelectLine(MQDocument, int, int, int) {
+    RecordCall("MQDoc_IsSelectLine");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_AddSelectFace(MQDocument, int, int) {
+    RecordCall("MQDoc_AddSelectFace");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_DeleteSelectFace(MQDocument, int, int) {
+    RecordCall("MQDoc_DeleteSelectFace");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_IsSelectFace(MQDocument, int, int) {
+    RecordCall("MQDoc_IsSelectFace");
+    return FALSE;
+}
+BOOL MQAPI MQDoc_AddSelectUVVertex(MQDocument, int, int, int) {
+    RecordCall("MQDoc_AddSelectUVVertex");
+    return FALSE;
+}
 BOOL MQAPI MQDoc_DeleteSelectUVVertex(MQDocument, int, int, int) {
     RecordCall("MQDoc_DeleteSelectUVVertex");
     return FALSE;
 }
-BOOL MQAPI MQDoc_IsSelectUVVertex(MQDocument, int, int, int) { RecordCall("MQDoc_IsSelectUVVertex"); return FALSE; }
+BOOL MQAPI MQDoc_IsSelectUVVertex(MQDocument, int, int, int) {
+    RecordCall("MQDoc_IsSelectUVVertex");
+    return FALSE;
+}
 
 BOOL MQAPI MQDoc_FindMappingFile(MQDocument doc, char *out, const char *name, DWORD) {
     RecordCall("MQDoc_FindMappingFile");
@@ -266,7 +308,9 @@ MQScene MQAPI MQDoc_GetScene(MQDocument, int) {
     RecordCall("MQDoc_GetScene");
     return nullptr;
 }
-void MQAPI MQScene_InitSize(MQScene, int, int) { RecordCall("MQScene_InitSize"); }
+void MQAPI MQScene_InitSize(MQScene, int, int) {
+    RecordCall("MQScene_InitSize");
+}
 void MQAPI MQScene_GetProjMatrix(MQScene, float *matrix) {
     RecordCall("MQScene_GetProjMatrix");
     if (matrix == nullptr) return;
@@ -299,7 +343,8 @@ void MQAPI MQObj_Merge(MQObject destination, MQObject source) {
     RecordCall("MQObj_Merge");
     if (destination == nullptr || source == nullptr || destination == source) return;
     const int base = static_cast<int>(destination->vertices.size());
-    destination->vertices.insert(destination->vertices.end(), source->vertices.begin(), source->vertices.end());
+    destination->vertices.insert(destination->vertices.end(), source->vertices.begin(),
+                                 source->vertices.end());
     for (Face face : source->faces) {
         for (int &point : face.points) point += base;
         destination->faces.push_back(std::move(face));
@@ -308,7 +353,9 @@ void MQAPI MQObj_Merge(MQObject destination, MQObject source) {
 
 // The stand-in host has no modifiers (mirror, lathe, patches are only
 // recorded), so a frozen object keeps its geometry.
-void MQAPI MQObj_Freeze(MQObject, DWORD) { RecordCall("MQObj_Freeze"); }
+void MQAPI MQObj_Freeze(MQObject, DWORD) {
+    RecordCall("MQObj_Freeze");
+}
 
 void MQAPI MQObj_GetName(MQObject obj, char *buffer, int size) {
     RecordCall("MQObj_GetName");
@@ -421,7 +468,8 @@ int MQAPI MQObj_GetVertexRefCount(MQObject obj, int index) {
     RecordCall("MQObj_GetVertexRefCount");
     if (!ValidVertex(obj, index)) return 0;
     int count = 0;
-    for (const Face &face : obj->faces) count += static_cast<int>(std::count(face.points.begin(), face.points.end(), index));
+    for (const Face &face : obj->faces)
+        count += static_cast<int>(std::count(face.points.begin(), face.points.end(), index));
     return count;
 }
 
@@ -430,13 +478,19 @@ DWORD MQAPI MQObj_GetVertexColor(MQObject, int) {
     RecordCall("MQObj_GetVertexColor");
     return 0xFFFFFFFF;
 }
-void MQAPI MQObj_SetVertexColor(MQObject, int, DWORD) { RecordCall("MQObj_SetVertexColor"); }
+void MQAPI MQObj_SetVertexColor(MQObject, int, DWORD) {
+    RecordCall("MQObj_SetVertexColor");
+}
 float MQAPI MQObj_GetVertexWeight(MQObject, int) {
     RecordCall("MQObj_GetVertexWeight");
     return 1.0f;
 }
-void MQAPI MQObj_SetVertexWeight(MQObject, int, float) { RecordCall("MQObj_SetVertexWeight"); }
-void MQAPI MQObj_CopyVertexAttribute(MQObject, int, MQObject, int) { RecordCall("MQObj_CopyVertexAttribute"); }
+void MQAPI MQObj_SetVertexWeight(MQObject, int, float) {
+    RecordCall("MQObj_SetVertexWeight");
+}
+void MQAPI MQObj_CopyVertexAttribute(MQObject, int, MQObject, int) {
+    RecordCall("MQObj_CopyVertexAttribute");
+}
 
 int MQAPI MQObj_AddFace(MQObject obj, int count, const int *points) {
     RecordCall("MQObj_AddFace");
@@ -479,21 +533,27 @@ DWORD MQAPI MQObj_GetFaceVertexColor(MQObject, int, int) {
     RecordCall("MQObj_GetFaceVertexColor");
     return 0xFFFFFFFF;
 }
-void MQAPI MQObj_SetFaceVertexColor(MQObject, int, int, DWORD) { RecordCall("MQObj_SetFaceVertexColor"); }
+void MQAPI MQObj_SetFaceVertexColor(MQObject, int, int, DWORD) {
+    RecordCall("MQObj_SetFaceVertexColor");
+}
 
 // Vertices are never merged by the stand-in host.
-void MQAPI MQObj_OptimizeVertex(MQObject, float, void *) { RecordCall("MQObj_OptimizeVertex"); }
+void MQAPI MQObj_OptimizeVertex(MQObject, float, void *) {
+    RecordCall("MQObj_OptimizeVertex");
+}
 
-void MQAPI MQObj_Compact(MQObject) { RecordCall("MQObj_Compact"); }
+void MQAPI MQObj_Compact(MQObject) {
+    RecordCall("MQObj_Compact");
+}
 
-#define OBJECT_PROPERTY(type, field, getter, setter)       \
-    type MQAPI getter(MQObject obj) {                      \
-        RecordCall(#getter);                               \
-        return obj == nullptr ? type{} : obj->field;       \
-    }                                                      \
-    void MQAPI setter(MQObject obj, type value) {          \
-        RecordCall(#setter);                               \
-        if (obj != nullptr) obj->field = value;            \
+#define OBJECT_PROPERTY(type, field, getter, setter) \
+    type MQAPI getter(MQObject obj) {                \
+        RecordCall(#getter);                         \
+        return obj == nullptr ? type{} : obj->field; \
+    }                                                \
+    void MQAPI setter(MQObject obj, type value) {    \
+        RecordCall(#setter);                         \
+        if (obj != nullptr) obj->field = value;      \
     }
 
 OBJECT_PROPERTY(DWORD, visible, MQObj_GetVisible, MQObj_SetVisible)
@@ -522,9 +582,15 @@ int MQAPI MQMat_GetIntValue(MQMaterial, int, int *) {
     RecordCall("MQMat_GetIntValue");
     return 0;
 }
-void MQAPI MQMat_GetFloatArray(MQMaterial, int, float *) { RecordCall("MQMat_GetFloatArray"); }
-void MQAPI MQMat_SetIntValue(MQMaterial, int, const int *) { RecordCall("MQMat_SetIntValue"); }
-void MQAPI MQMat_SetFloatArray(MQMaterial, int, const float *) { RecordCall("MQMat_SetFloatArray"); }
+void MQAPI MQMat_GetFloatArray(MQMaterial, int, float *) {
+    RecordCall("MQMat_GetFloatArray");
+}
+void MQAPI MQMat_SetIntValue(MQMaterial, int, const int *) {
+    RecordCall("MQMat_SetIntValue");
+}
+void MQAPI MQMat_SetFloatArray(MQMaterial, int, const float *) {
+    RecordCall("MQMat_SetFloatArray");
+}
 
 void MQAPI MQMat_GetColor(MQMaterial mat, float *rgb) {
     RecordCall("MQMat_GetColor");
@@ -538,14 +604,14 @@ void MQAPI MQMat_SetColor(MQMaterial mat, const float *rgb) {
     std::copy(rgb, rgb + 3, mat->color.begin());
 }
 
-#define MATERIAL_TEXT(field, getter, setter)                                  \
-    void MQAPI getter(MQMaterial mat, char *buffer, int size) {               \
-        RecordCall(#getter);                                                  \
+#define MATERIAL_TEXT(field, getter, setter)                                 \
+    void MQAPI getter(MQMaterial mat, char *buffer, int size) {              \
+        RecordCall(#getter);                                                 \
         CopyText(mat != nullptr ? mat->field : std::string(), buffer, size); \
-    }                                                                         \
-    void MQAPI setter(MQMaterial mat, const char *text) {                     \
-        RecordCall(#setter);                                                  \
-        if (mat != nullptr && text != nullptr) mat->field = text;             \
+    }                                                                        \
+    void MQAPI setter(MQMaterial mat, const char *text) {                    \
+        RecordCall(#setter);                                                 \
+        if (mat != nullptr && text != nullptr) mat->field = text;            \
     }
 
 MATERIAL_TEXT(name, MQMat_GetName, MQMat_SetName)
@@ -554,14 +620,14 @@ MATERIAL_TEXT(alpha_map, MQMat_GetAlphaName, MQMat_SetAlphaName)
 MATERIAL_TEXT(bump_map, MQMat_GetBumpName, MQMat_SetBumpName)
 #undef MATERIAL_TEXT
 
-#define MATERIAL_VALUE(field, getter, setter)             \
-    float MQAPI getter(MQMaterial mat) {                  \
-        RecordCall(#getter);                              \
-        return mat == nullptr ? 0.0f : mat->field;        \
-    }                                                     \
-    void MQAPI setter(MQMaterial mat, float value) {      \
-        RecordCall(#setter);                              \
-        if (mat != nullptr) mat->field = value;           \
+#define MATERIAL_VALUE(field, getter, setter)        \
+    float MQAPI getter(MQMaterial mat) {             \
+        RecordCall(#getter);                         \
+        return mat == nullptr ? 0.0f : mat->field;   \
+    }                                                \
+    void MQAPI setter(MQMaterial mat, float value) { \
+        RecordCall(#setter);                         \
+        if (mat != nullptr) mat->field = value;      \
     }
 
 MATERIAL_VALUE(alpha, MQMat_GetAlpha, MQMat_SetAlpha)

@@ -34,7 +34,9 @@ Session &TheSession() {
 
 }  // namespace
 
-ExportOptions &Options() { return TheSession().options; }
+ExportOptions &Options() {
+    return TheSession().options;
+}
 
 void StartRecordingCalls() {
     Session &s = TheSession();
@@ -103,7 +105,9 @@ std::unique_ptr<Object> ReleaseDetached(MQObject object) {
     return owned;
 }
 
-bool DeleteDetached(MQObject object) { return ReleaseDetached(object) != nullptr; }
+bool DeleteDetached(MQObject object) {
+    return ReleaseDetached(object) != nullptr;
+}
 
 std::size_t LiveDetachedObjects() {
     Session &s = TheSession();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/standin_api.h"
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 namespace standin {
 

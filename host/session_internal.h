@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "host/document.h"
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 namespace standin {
 

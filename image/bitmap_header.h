@@ -7,17 +7,17 @@
 // The info header at the start of every header block; the palette follows at
 // block start + biSize.
 struct BitmapInfoHeader {
-    std::uint32_t biSize;           // bytes from block start to the palette; 40 for blocks built here
-    std::int32_t biWidth;           // pixels per row
-    std::int32_t biHeight;          // rows; positive = bottom-up, negative = top-down
-    std::uint16_t biPlanes;         // 1
-    std::uint16_t biBitCount;       // 1, 4, 8, 16, 24 or 32
-    std::uint32_t biCompression;    // kBiRgb when written here
-    std::uint32_t biSizeImage;      // pixel block bytes, or 0
-    std::int32_t biXPelsPerMeter;   // written as 0, never read
-    std::int32_t biYPelsPerMeter;   // written as 0, never read
-    std::uint32_t biClrUsed;        // palette entries; 0 = the depth's full count (none above 8 bits)
-    std::uint32_t biClrImportant;   // written as 0, never read
+    std::uint32_t biSize;          // bytes from block start to the palette; 40 for blocks built here
+    std::int32_t biWidth;          // pixels per row
+    std::int32_t biHeight;         // rows; positive = bottom-up, negative = top-down
+    std::uint16_t biPlanes;        // 1
+    std::uint16_t biBitCount;      // 1, 4, 8, 16, 24 or 32
+    std::uint32_t biCompression;   // kBiRgb when written here
+    std::uint32_t biSizeImage;     // pixel block bytes, or 0
+    std::int32_t biXPelsPerMeter;  // written as 0, never read
+    std::int32_t biYPelsPerMeter;  // written as 0, never read
+    std::uint32_t biClrUsed;       // palette entries; 0 = the depth's full count (none above 8 bits)
+    std::uint32_t biClrImportant;  // written as 0, never read
 };
 static_assert(sizeof(BitmapInfoHeader) == 40, "the info header is 40 bytes");
 

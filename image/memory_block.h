@@ -7,12 +7,12 @@
 // How a block was allocated, and so how it is freed. Values are fixed: they are
 // what callers pass across the library's boundary.
 enum class MemoryKind : std::uint32_t {
-    None = 0,             // no block; nothing is freed
-    HeapBlock = 1,        // malloc / free
-    LocalMoveable = 2,    // LocalAlloc(LMEM_MOVEABLE) + LocalLock; freed through LocalHandle
-    GlobalMoveable = 3,   // GlobalAlloc(GMEM_MOVEABLE) + GlobalLock; freed through GlobalHandle
-    LocalFixed = 4,       // LocalAlloc(LMEM_FIXED) / LocalFree
-    GlobalFixed = 5,      // GlobalAlloc(GMEM_FIXED) / GlobalFree
+    None = 0,            // no block; nothing is freed
+    HeapBlock = 1,       // malloc / free
+    LocalMoveable = 2,   // LocalAlloc(LMEM_MOVEABLE) + LocalLock; freed through LocalHandle
+    GlobalMoveable = 3,  // GlobalAlloc(GMEM_MOVEABLE) + GlobalLock; freed through GlobalHandle
+    LocalFixed = 4,      // LocalAlloc(LMEM_FIXED) / LocalFree
+    GlobalFixed = 5,     // GlobalAlloc(GMEM_FIXED) / GlobalFree
 };
 
 // A new block of `bytes` bytes of `kind` (contents unspecified), or null when

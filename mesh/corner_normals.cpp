@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 
 // Every operation on the float data is single precision, in the order written,
 // and this file is built without fused multiply-add: every build writes the

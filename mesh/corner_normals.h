@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 // Corner slots per face: a face of up to four points has one slot per point.
 constexpr int kCornerSlots = 4;

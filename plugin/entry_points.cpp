@@ -1,10 +1,10 @@
 // The plug-in's outward face: the eight functions the host calls by name.
 #include "converter/save_ovx_file.h"
-#include "export/change_extension.h"
 #include "export/export_document.h"
+#include "hostapi/change_extension.h"
+#include "hostapi/host_function_table.h"
+#include "hostapi/plugin_identity.h"
 #include "platform/files.h"
-#include "plugin/host_function_table.h"
-#include "plugin/plugin_identity.h"
 
 // Only these eight leave the module: the linker script (and the .def file on
 // Windows) lists them, and everything else is hidden by default.
@@ -14,22 +14,34 @@
 #define OVX_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-OVX_PLUGIN_EXPORT int MQInit(const char *exe_path) { return BindHostFunctions(exe_path); }
+OVX_PLUGIN_EXPORT int MQInit(const char *exe_path) {
+    return BindHostFunctions(exe_path);
+}
 
-OVX_PLUGIN_EXPORT unsigned MQCheckVersion(unsigned) { return kInterfaceVersion; }
+OVX_PLUGIN_EXPORT unsigned MQCheckVersion(unsigned) {
+    return kInterfaceVersion;
+}
 
 OVX_PLUGIN_EXPORT void MQGetPlugInID(unsigned *product, unsigned *id) {
     *product = kProductId;
     *id = kPlugInId;
 }
 
-OVX_PLUGIN_EXPORT const char *MQGetPlugInName() { return kPlugInName; }
+OVX_PLUGIN_EXPORT const char *MQGetPlugInName() {
+    return kPlugInName;
+}
 
-OVX_PLUGIN_EXPORT int MQGetPlugInType() { return kPlugInTypeExport; }
+OVX_PLUGIN_EXPORT int MQGetPlugInType() {
+    return kPlugInTypeExport;
+}
 
-OVX_PLUGIN_EXPORT const char *MQEnumFileType(int index) { return index == 0 ? kFileTypeLabel : nullptr; }
+OVX_PLUGIN_EXPORT const char *MQEnumFileType(int index) {
+    return index == 0 ? kFileTypeLabel : nullptr;
+}
 
-OVX_PLUGIN_EXPORT const char *MQEnumFileExt(int index) { return index == 0 ? kFileExtension : nullptr; }
+OVX_PLUGIN_EXPORT const char *MQEnumFileExt(int index) {
+    return index == 0 ? kFileExtension : nullptr;
+}
 
 OVX_PLUGIN_EXPORT int MQExportFile(int index, const char *filename, MQDocument doc) {
     char sdf_path[kHostTextSize];
@@ -45,5 +57,7 @@ OVX_PLUGIN_EXPORT int MQExportFile(int index, const char *filename, MQDocument d
 
 #if defined(_WIN32)
 // The library entry does no work of its own, for any reason code.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+    return TRUE;
+}
 #endif

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
+packages=(cmake g++ make pkg-config clang-format ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
     nlohmann-json3-dev chromium zlib1g-dev libstb-dev)
 
 missing=()

@@ -71,7 +71,7 @@ CheckExports() {  # objdump, module, expected names (sorted, one a line)
 
 plugin_exports=$(printf '%s\n' MQInit MQCheckVersion MQGetPlugInID MQGetPlugInName MQGetPlugInType \
     MQEnumFileType MQEnumFileExt MQExportFile | sort)
-host_list=plugin/host_function_list.h
+host_list=hostapi/host_function_list.h
 host_names=$(sed -n 's/^MQ_HOST_FUNCTION([^,]*, *\([A-Za-z_0-9]*\),.*/\1/p' "$host_list" | sort)
 [[ $(wc -l <<<"$host_names") == 122 ]] || Fail "cannot read the 122 host names from $host_list"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "export/number_format.h"
-#include "tests/export/number_format_reference.h"
+#include "tests/support/number_format_reference.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "hostapi/host_types.h"
 #include "platform/dynamic_library.h"
-#include "plugin/host_types.h"
 
 namespace cli {
 

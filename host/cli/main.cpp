@@ -10,7 +10,6 @@
 #include <system_error>
 #include <vector>
 
-#include "export/change_extension.h"
 #include "host/cli/command_line.h"
 #include "host/cli/exporter_module.h"
 #include "host/cli/run_environment.h"
@@ -18,7 +17,8 @@
 #include "host/document.h"
 #include "host/host_session.h"
 #include "host/obj_reader.h"
-#include "plugin/host_function_table.h"
+#include "hostapi/change_extension.h"
+#include "hostapi/host_function_table.h"
 
 namespace fs = std::filesystem;
 

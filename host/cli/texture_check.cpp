@@ -1,8 +1,8 @@
 #include "host/cli/texture_check.h"
 
-#include "export/change_extension.h"
+#include "hostapi/change_extension.h"
+#include "hostapi/host_function_table.h"
 #include "platform/local_memory.h"
-#include "plugin/host_function_table.h"
 
 namespace cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 namespace cli {
 

@@ -14,10 +14,16 @@ bool IsLeadByte(unsigned char byte) {
 
 }  // namespace
 
-void SetAnsiCodePage(AnsiCodePage page) { g_code_page.store(page, std::memory_order_relaxed); }
-AnsiCodePage GetAnsiCodePage() { return g_code_page.load(std::memory_order_relaxed); }
+void SetAnsiCodePage(AnsiCodePage page) {
+    g_code_page.store(page, std::memory_order_relaxed);
+}
+AnsiCodePage GetAnsiCodePage() {
+    return g_code_page.load(std::memory_order_relaxed);
+}
 
-int lstrlenA(const char *text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
+int lstrlenA(const char *text) {
+    return text == nullptr ? 0 : static_cast<int>(std::strlen(text));
+}
 
 char *lstrcpyA(char *destination, const char *source) {
     if (destination == nullptr || source == nullptr) return nullptr;

@@ -114,8 +114,18 @@ HLOCAL LocalFree(HLOCAL handle) {
     return nullptr;
 }
 
-HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) { return LocalAlloc(flags, bytes); }
-void *GlobalLock(HGLOBAL handle) { return LocalLock(handle); }
-HGLOBAL GlobalHandle(const void *block) { return LocalHandle(block); }
-BOOL GlobalUnlock(HGLOBAL handle) { return LocalUnlock(handle); }
-HGLOBAL GlobalFree(HGLOBAL handle) { return LocalFree(handle); }
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
+    return LocalAlloc(flags, bytes);
+}
+void *GlobalLock(HGLOBAL handle) {
+    return LocalLock(handle);
+}
+HGLOBAL GlobalHandle(const void *block) {
+    return LocalHandle(block);
+}
+BOOL GlobalUnlock(HGLOBAL handle) {
+    return LocalUnlock(handle);
+}
+HGLOBAL GlobalFree(HGLOBAL handle) {
+    return LocalFree(handle);
+}

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "converter/sdf_block_reader.h"
-#include "tests/converter/glb_file.h"
-#include "tests/converter/sdf_text.h"
-#include "tests/converter/vec3.h"
+#include "tests/support/glb_file.h"
+#include "tests/support/sdf_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vec3.h"
 
 namespace {
 

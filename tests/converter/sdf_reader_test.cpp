@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/converter/sdf_text.h"
+#include "tests/support/sdf_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "host/document.h"
 #include "host/host_session.h"
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -67,8 +67,8 @@ TEST_F(ExportDocumentTest, EachObjectIsClonedFrozenWrittenAndDeletedInOrder) {
             driver_calls.push_back(call);
     }
     const std::vector<std::string> expected = {
-        "MQ_ShowFileDialog", "MQDoc_GetObjectCount", "MQDoc_GetObject", "MQObj_Clone",     "MQObj_Freeze",
-        "MQObj_Delete",      "MQDoc_GetObject",      "MQDoc_GetObject", "MQObj_Clone",     "MQDoc_GetObject",
+        "MQ_ShowFileDialog", "MQDoc_GetObjectCount", "MQDoc_GetObject", "MQObj_Clone", "MQObj_Freeze",
+        "MQObj_Delete",      "MQDoc_GetObject",      "MQDoc_GetObject", "MQObj_Clone", "MQDoc_GetObject",
         "MQObj_Clone",       "MQObj_Freeze",         "MQObj_Delete"};
     EXPECT_EQ(driver_calls, expected);
     EXPECT_EQ(standin::LiveDetachedObjects(), 0u);

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "tests/export/number_format_reference.h"
+#include "tests/support/number_format_reference.h"
 
 namespace {
 

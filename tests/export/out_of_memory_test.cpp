@@ -11,7 +11,7 @@
 #include "export/export_document.h"
 #include "host/document.h"
 #include "host/host_session.h"
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -40,13 +40,27 @@ void *operator new(std::size_t bytes) {
     if (void *block = Allocate(bytes)) return block;
     throw std::bad_alloc();
 }
-void *operator new[](std::size_t bytes) { return operator new(bytes); }
-void *operator new(std::size_t bytes, const std::nothrow_t &) noexcept { return Allocate(bytes); }
-void *operator new[](std::size_t bytes, const std::nothrow_t &) noexcept { return Allocate(bytes); }
-void operator delete(void *block) noexcept { std::free(block); }
-void operator delete[](void *block) noexcept { std::free(block); }
-void operator delete(void *block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void *block, std::size_t) noexcept { std::free(block); }
+void *operator new[](std::size_t bytes) {
+    return operator new(bytes);
+}
+void *operator new(std::size_t bytes, const std::nothrow_t &) noexcept {
+    return Allocate(bytes);
+}
+void *operator new[](std::size_t bytes, const std::nothrow_t &) noexcept {
+    return Allocate(bytes);
+}
+void operator delete(void *block) noexcept {
+    std::free(block);
+}
+void operator delete[](void *block) noexcept {
+    std::free(block);
+}
+void operator delete(void *block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void *block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "export/text_writer.h"
 #include "host/document.h"
 #include "host/host_session.h"
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -96,10 +96,10 @@ TEST_F(SdfWriterTest, NumbersOfManyTrianglesCountThroughEveryCarry) {
         texcoords += "\t\t\t\t" + corners + " /* Face TexCoords: " + std::to_string(t) + " */ \r\n";
         materials += "\t\t\t\t0 /* Face Material " + std::to_string(t) + " */ \r\n";
         const int q = t / 2;
-        const std::string indices = t % 2 == 0 ? std::to_string(2 * q) + " " + std::to_string(2 * q + 3) + " " +
-                                                     std::to_string(2 * q + 2)
-                                               : std::to_string(2 * q) + " " + std::to_string(2 * q + 1) + " " +
-                                                     std::to_string(2 * q + 3);
+        const std::string indices =
+            t % 2 == 0
+                ? std::to_string(2 * q) + " " + std::to_string(2 * q + 3) + " " + std::to_string(2 * q + 2)
+                : std::to_string(2 * q) + " " + std::to_string(2 * q + 1) + " " + std::to_string(2 * q + 3);
         positions += "\t\t\t\t" + indices + " /* Face Positions " + std::to_string(t) + " */ \r\n";
     }
     EXPECT_NE(text.find(normals), std::string::npos);

@@ -11,13 +11,13 @@
 #include "export/export_document.h"
 #include "host/document.h"
 #include "host/host_session.h"
-#include "plugin/host_function_table.h"
-#include "tests/host/bmp_file.h"
+#include "hostapi/host_function_table.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using bmp_testing::BmpSpec;
+using bmp_testing::BmpFields;
 using bmp_testing::BuildBmp;
 using bmp_testing::Colour;
 using testing_support::FileExists;
@@ -27,7 +27,7 @@ using testing_support::WriteFile;
 
 // A 3 x 2, 24-bit texture whose red differs from its blue.
 std::string SmallTexture() {
-    BmpSpec spec;
+    BmpFields spec;
     spec.width = 3;
     spec.height = 2;
     spec.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};
@@ -74,7 +74,7 @@ TEST_F(TexturePassTest, TgaIsWrittenAtTheStoredNameNotWhereTheHostFoundIt) {
     const TempDir work;
     WriteFile(documents.File("wood.bmp"), SmallTexture());
     standin::Document doc;
-    doc.path = documents.File("scene.mqo");
+    doc.path = documents.File("scene.doc");
     doc.AddMaterial("wood").texture = "wood.bmp";
     const WorkingDirectory cwd(work.path());
 
@@ -128,7 +128,7 @@ TEST_F(TexturePassTest, FailedSecondWriteStopsTheExport) {
     const TempDir dir;
     for (const char *name : {"a.bmp", "b.bmp", "c.bmp"}) WriteFile(dir.File(name), SmallTexture());
     standin::Document doc;
-    doc.path = dir.File("scene.mqo");
+    doc.path = dir.File("scene.doc");
     doc.AddMaterial("a").texture = dir.File("a.bmp");
     doc.AddMaterial("b").texture = dir.File("missing/b.bmp");  // found beside the document
     doc.AddMaterial("c").texture = dir.File("c.bmp");
@@ -161,7 +161,7 @@ TEST_F(TexturePassTest, TgaPathThatDoesNotFitEndsThePass) {
 // upper half colour 2. The TGA holds 256 x 256 true-colour pixels, bottom row
 // first, each as red, green, blue.
 TEST_F(TexturePassTest, BottomUpEightBitTextureBecomesATrueColourSquare) {
-    BmpSpec spec;
+    BmpFields spec;
     spec.width = 512;
     spec.height = 128;
     spec.bits = 8;
@@ -188,12 +188,12 @@ TEST_F(TexturePassTest, BottomUpEightBitTextureBecomesATrueColourSquare) {
 }
 
 TEST_F(TexturePassTest, BottomUpAndTopDownTexturesGiveIdenticalFiles) {
-    BmpSpec up;
+    BmpFields up;
     up.width = 5;
     up.height = 3;
     up.bits = 24;
     for (int i = 0; i < 48; ++i) up.pixels.push_back(static_cast<std::uint8_t>(i * 5));
-    BmpSpec down = up;
+    BmpFields down = up;
     down.height = -3;
     down.pixels.clear();
     for (int row = 2; row >= 0; --row)

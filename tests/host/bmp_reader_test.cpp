@@ -11,12 +11,12 @@
 #include "host/image_loader.h"
 #include "image/bitmap_header.h"
 #include "platform/local_memory.h"
-#include "tests/host/bmp_file.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using bmp_testing::BmpSpec;
+using bmp_testing::BmpFields;
 using bmp_testing::BuildBmp;
 using bmp_testing::Colour;
 using Bytes = std::vector<std::uint8_t>;
@@ -46,8 +46,8 @@ bool Read(const std::string &file, Loaded &loaded) {
 }
 
 // Three pixels wide (odd, so rows carry padding), two rows that differ.
-BmpSpec OddImage(std::uint16_t bits, bool top_down) {
-    BmpSpec spec;
+BmpFields OddImage(std::uint16_t bits, bool top_down) {
+    BmpFields spec;
     spec.width = 3;
     spec.height = top_down ? -2 : 2;
     spec.bits = bits;
@@ -70,7 +70,7 @@ class BmpDepthTest : public testing::TestWithParam<std::tuple<std::uint16_t, boo
 
 TEST_P(BmpDepthTest, LoadsRowsAndPaletteAtTheFileDepth) {
     const auto [bits, top_down] = GetParam();
-    const BmpSpec spec = OddImage(bits, top_down);
+    const BmpFields spec = OddImage(bits, top_down);
     const testing_support::TempDir dir;
     testing_support::WriteFile(dir.File("a.bmp"), BuildBmp(spec));
 
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(DepthsAndOrders, BmpDepthTest,
                                           testing::Bool()));
 
 TEST(BmpReader, StandardMasksAreTheStoredLayout) {
-    BmpSpec sixteen = OddImage(16, false);
+    BmpFields sixteen = OddImage(16, false);
     sixteen.compression = kBiBitfields;
     sixteen.masks = {0x7C00, 0x03E0, 0x001F};
     Loaded a;
@@ -106,7 +106,7 @@ TEST(BmpReader, StandardMasksAreTheStoredLayout) {
     EXPECT_EQ(a.info().biCompression, kBiRgb);
     EXPECT_EQ(a.pixel_bytes(), sixteen.pixels);
 
-    BmpSpec wide = OddImage(32, true);
+    BmpFields wide = OddImage(32, true);
     wide.info_size = 124;
     wide.compression = kBiBitfields;
     wide.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
@@ -117,7 +117,7 @@ TEST(BmpReader, StandardMasksAreTheStoredLayout) {
 }
 
 TEST(BmpReader, LongHeaderPaletteIsFoundAfterIt) {
-    BmpSpec spec = OddImage(8, false);
+    BmpFields spec = OddImage(8, false);
     spec.info_size = 108;
     Loaded loaded;
     ASSERT_TRUE(Read(BuildBmp(spec), loaded));
@@ -125,7 +125,7 @@ TEST(BmpReader, LongHeaderPaletteIsFoundAfterIt) {
 }
 
 TEST(BmpReader, GapBeforeThePixelsIsSkipped) {
-    BmpSpec spec = OddImage(24, false);
+    BmpFields spec = OddImage(24, false);
     spec.pixel_offset = 200;
     Loaded loaded;
     ASSERT_TRUE(Read(BuildBmp(spec), loaded));
@@ -136,14 +136,14 @@ TEST(BmpReader, GapBeforeThePixelsIsSkipped) {
 
 struct BadBmpCase {
     const char *name;
-    void (*spoil)(BmpSpec &);
+    void (*spoil)(BmpFields &);
     std::size_t cut = 0;  // bytes cut from the file's end
 };
 
 class BadBmpTest : public testing::TestWithParam<BadBmpCase> {};
 
 TEST_P(BadBmpTest, IsRefusedWithNothingAllocated) {
-    BmpSpec spec = OddImage(8, false);
+    BmpFields spec = OddImage(8, false);
     GetParam().spoil(spec);
     std::string file = BuildBmp(spec);
     file.resize(file.size() - GetParam().cut);
@@ -155,32 +155,32 @@ TEST_P(BadBmpTest, IsRefusedWithNothingAllocated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadBmpTest,
-    testing::Values(BadBmpCase{"CoreHeader", [](BmpSpec &s) { s.info_size = 12; }},
-                    BadBmpCase{"UnknownHeaderSize", [](BmpSpec &s) { s.info_size = 64; }},
-                    BadBmpCase{"TwoPlanes", [](BmpSpec &s) { s.planes = 2; }},
-                    BadBmpCase{"TwoBits", [](BmpSpec &s) { s.bits = 2; }},
-                    BadBmpCase{"ZeroWidth", [](BmpSpec &s) { s.width = 0; }},
-                    BadBmpCase{"NegativeWidth", [](BmpSpec &s) { s.width = -3; }},
-                    BadBmpCase{"ZeroHeight", [](BmpSpec &s) { s.height = 0; }},
-                    BadBmpCase{"MostNegativeHeight", [](BmpSpec &s) { s.height = INT_MIN; }},
-                    BadBmpCase{"RunLength8", [](BmpSpec &s) { s.compression = kBiRle8; }},
-                    BadBmpCase{"EmbeddedStream", [](BmpSpec &s) { s.compression = 4; }},
-                    BadBmpCase{"TooManyColours", [](BmpSpec &s) { s.clr_used = 257; }},
-                    BadBmpCase{"RowBytesOverflow", [](BmpSpec &s) { s.width = 0x40000000, s.height = 16; }},
-                    BadBmpCase{"StrideOverflow", [](BmpSpec &s) { s.width = INT_MAX; }},
-                    BadBmpCase{"PaletteOverlapsPixels", [](BmpSpec &s) { s.pixel_offset = 60; }},
-                    BadBmpCase{"PixelsMissing", [](BmpSpec &s) { s.pixels.clear(); }},
-                    BadBmpCase{"ShortLastRow", [](BmpSpec &) {}, 1},
-                    BadBmpCase{"FileHeaderOnly", [](BmpSpec &s) { s.pixels.clear(); }, 40 + 28}),
+    testing::Values(BadBmpCase{"CoreHeader", [](BmpFields &s) { s.info_size = 12; }},
+                    BadBmpCase{"UnknownHeaderSize", [](BmpFields &s) { s.info_size = 64; }},
+                    BadBmpCase{"TwoPlanes", [](BmpFields &s) { s.planes = 2; }},
+                    BadBmpCase{"TwoBits", [](BmpFields &s) { s.bits = 2; }},
+                    BadBmpCase{"ZeroWidth", [](BmpFields &s) { s.width = 0; }},
+                    BadBmpCase{"NegativeWidth", [](BmpFields &s) { s.width = -3; }},
+                    BadBmpCase{"ZeroHeight", [](BmpFields &s) { s.height = 0; }},
+                    BadBmpCase{"MostNegativeHeight", [](BmpFields &s) { s.height = INT_MIN; }},
+                    BadBmpCase{"RunLength8", [](BmpFields &s) { s.compression = kBiRle8; }},
+                    BadBmpCase{"EmbeddedStream", [](BmpFields &s) { s.compression = 4; }},
+                    BadBmpCase{"TooManyColours", [](BmpFields &s) { s.clr_used = 257; }},
+                    BadBmpCase{"RowBytesOverflow", [](BmpFields &s) { s.width = 0x40000000, s.height = 16; }},
+                    BadBmpCase{"StrideOverflow", [](BmpFields &s) { s.width = INT_MAX; }},
+                    BadBmpCase{"PaletteOverlapsPixels", [](BmpFields &s) { s.pixel_offset = 60; }},
+                    BadBmpCase{"PixelsMissing", [](BmpFields &s) { s.pixels.clear(); }},
+                    BadBmpCase{"ShortLastRow", [](BmpFields &) {}, 1},
+                    BadBmpCase{"FileHeaderOnly", [](BmpFields &s) { s.pixels.clear(); }, 40 + 28}),
     [](const testing::TestParamInfo<BadBmpCase> &param) { return std::string(param.param.name); });
 
 TEST(BmpReader, MasksOtherThanTheStoredLayoutAreRefused) {
-    BmpSpec spec = OddImage(16, false);
+    BmpFields spec = OddImage(16, false);
     spec.compression = kBiBitfields;
     spec.masks = {0xF800, 0x07E0, 0x001F};  // 5-6-5 would be read as 5-5-5
     Loaded loaded;
     EXPECT_FALSE(Read(BuildBmp(spec), loaded));
-    BmpSpec paletted = OddImage(8, false);
+    BmpFields paletted = OddImage(8, false);
     paletted.compression = kBiBitfields;
     paletted.masks = {0x7C00, 0x03E0, 0x001F};
     EXPECT_FALSE(Read(BuildBmp(paletted), loaded));

@@ -6,7 +6,7 @@
 
 #include "host/document.h"
 #include "host/host_session.h"
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

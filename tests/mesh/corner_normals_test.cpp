@@ -8,7 +8,7 @@
 
 #include "host/document.h"
 #include "host/host_session.h"
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 
 namespace {
 

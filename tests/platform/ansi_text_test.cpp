@@ -24,7 +24,9 @@ TEST(CharPrevA, SingleByteStepsOneByteAndStopsAtStart) {
 TEST(CharPrevA, DoubleByteStepsOverWholeCharacters) {
     const CodePageScope page(AnsiCodePage::kDoubleByte);
     // 'a', then 0x82 0x5C (one character whose trail byte is a backslash), then 'b'.
-    const char text[] = "a\x82\x5c" "b";
+    const char text[] =
+        "a\x82\x5c"
+        "b";
     EXPECT_EQ(CharPrevA(text, text + 4), text + 3);
     EXPECT_EQ(CharPrevA(text, text + 3), text + 1);
     EXPECT_EQ(CharPrevA(text, text + 1), text);

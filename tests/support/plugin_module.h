@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "hostapi/host_types.h"
 #include "platform/dynamic_library.h"
-#include "plugin/host_types.h"
 
 namespace testing_support {
 

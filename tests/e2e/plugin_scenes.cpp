@@ -1,4 +1,4 @@
-#include "tests/converter/plugin_scenes.h"
+#include "tests/e2e/plugin_scenes.h"
 
 #include <gtest/gtest.h>
 

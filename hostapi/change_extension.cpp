@@ -1,9 +1,9 @@
-#include "export/change_extension.h"
+#include "hostapi/change_extension.h"
 
 #include <cstring>
 
+#include "hostapi/host_types.h"
 #include "platform/ansi_text.h"
-#include "plugin/host_types.h"
 
 int ChangeExtension(char *out, const char *path, const char *ext) {
     const std::size_t path_length = std::strlen(path);

@@ -1,4 +1,4 @@
-#include "tests/converter/glb_file.h"
+#include "tests/support/glb_file.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -12,7 +12,7 @@ struct Colour {
     std::uint8_t blue, green, red;
 };
 
-struct BmpSpec {
+struct BmpFields {
     std::int32_t width = 1;
     std::int32_t height = 1;  // negative = top-down
     std::uint16_t bits = 24;
@@ -35,7 +35,7 @@ inline void PutU32(std::string &out, std::size_t at, std::uint32_t v) {
     PutU16(out, at + 2, v >> 16);
 }
 
-inline std::string BuildBmp(const BmpSpec &spec) {
+inline std::string BuildBmp(const BmpFields &spec) {
     // A header shorter than 40 bytes is still given room for every field.
     std::string out(14 + (spec.info_size < 40 ? 40 : spec.info_size), '\0');
     out[0] = 'B';

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/converter/glb_file.h"
-#include "tests/converter/outside_tools.h"
+#include "tests/e2e/outside_tools.h"
+#include "tests/support/glb_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

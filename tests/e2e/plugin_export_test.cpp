@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/document.h"
-#include "tests/converter/glb_file.h"
-#include "tests/converter/plugin_scenes.h"
-#include "tests/converter/vec3.h"
+#include "tests/e2e/plugin_scenes.h"
+#include "tests/support/glb_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vec3.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "host/host_session.h"
+#include "hostapi/host_function_table.h"
 #include "image/bitmap_header.h"
 #include "platform/local_memory.h"
-#include "plugin/host_function_table.h"
-#include "tests/host/bmp_file.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/temp_dir.h"
 
-using bmp_testing::BmpSpec;
+using bmp_testing::BmpFields;
 using bmp_testing::BuildBmp;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -107,7 +107,7 @@ protected:
 
 std::string RunLengthBmp(std::uint16_t bits, std::int32_t width, std::int32_t height,
                          std::vector<std::uint8_t> data, std::uint32_t clr_used = 0) {
-    BmpSpec spec;
+    BmpFields spec;
     spec.width = width;
     spec.height = height;
     spec.bits = bits;
@@ -180,7 +180,7 @@ class BmpDepthThroughLoader : public ImageLoaderTest, public testing::WithParamI
 TEST_P(BmpDepthThroughLoader, KeepsDepthOrderAndColours) {
     // 3 x 2: the top-left pixel red, the rest blue.
     const DepthCase c = GetParam();
-    BmpSpec spec;
+    BmpFields spec;
     spec.width = 3;
     spec.height = c.top_down ? -2 : 2;
     spec.bits = c.bits;

@@ -6,9 +6,9 @@
 
 #include "converter/save_ovx_file.h"
 #include "host/document.h"
-#include "tests/converter/outside_tools.h"
-#include "tests/converter/plugin_scenes.h"
-#include "tests/converter/sdf_text.h"
+#include "tests/e2e/outside_tools.h"
+#include "tests/e2e/plugin_scenes.h"
+#include "tests/support/sdf_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST_F(ValidatorTest, ScenesWrittenByHandConvertToValidFiles) {
         EXPECT_EQ(SaveOVXFile(dir.File(name + ".sdf").c_str(), files.back().c_str()), 1) << name;
         testing::internal::GetCapturedStderr();
     }
-    const std::string fixture = std::string(OVX_TEST_DATA_DIR) + "/valid_quad.sdf";
+    const std::string fixture = std::string(OVX_CONVERTER_DATA_DIR) + "/valid_quad.sdf";
     files.push_back(dir.File("valid_quad.ovx"));
     EXPECT_EQ(SaveOVXFile(fixture.c_str(), files.back().c_str()), 1);
     ExpectValid(files);

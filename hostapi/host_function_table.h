@@ -1,11 +1,11 @@
 // The process-wide table of host functions, bound by name from the host module.
 #pragma once
 
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 struct HostFunctionTable {
 #define MQ_HOST_FUNCTION(return_type, name, parameters) return_type(MQAPI *name) parameters = nullptr;
-#include "plugin/host_function_list.h"
+#include "hostapi/host_function_list.h"
 #undef MQ_HOST_FUNCTION
 };
 

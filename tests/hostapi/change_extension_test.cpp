@@ -1,12 +1,12 @@
-#include "export/change_extension.h"
+#include "hostapi/change_extension.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "hostapi/host_types.h"
 #include "platform/ansi_text.h"
-#include "plugin/host_types.h"
 
 namespace {
 
@@ -38,10 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtensionCase{"archive.tar.bmp", ".tga", "archive.tar.tga"},
                     ExtensionCase{"C:\\maps.old\\wood", ".tga", "C:\\maps.old\\wood.tga"},
                     ExtensionCase{"maps.old/wood", ".tga", "maps.old/wood.tga"},
-                    ExtensionCase{"wood", ".tga", "wood.tga"},
-                    ExtensionCase{"wood.", ".tga", "wood.tga"},
-                    ExtensionCase{".bmp", ".tga", ".tga"},
-                    ExtensionCase{"", ".tga", ".tga"}));
+                    ExtensionCase{"wood", ".tga", "wood.tga"}, ExtensionCase{"wood.", ".tga", "wood.tga"},
+                    ExtensionCase{".bmp", ".tga", ".tga"}, ExtensionCase{"", ".tga", ".tga"}));
 
 #ifndef _WIN32
 TEST(ChangeExtension, DoubleByteTrailByteIsNotASeparator) {

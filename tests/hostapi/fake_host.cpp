@@ -3,7 +3,7 @@
 // real module lacking exactly one function.
 #include <type_traits>
 
-#include "plugin/host_types.h"
+#include "hostapi/host_types.h"
 
 namespace {
 
@@ -18,5 +18,5 @@ T Nothing() {
     extern "C" __attribute__((visibility("default"))) return_type MQAPI name parameters { \
         return Nothing<return_type>();                                                    \
     }
-#include "plugin/host_function_list.h"
+#include "hostapi/host_function_list.h"
 #undef MQ_HOST_FUNCTION

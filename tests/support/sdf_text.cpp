@@ -1,4 +1,4 @@
-#include "tests/converter/sdf_text.h"
+#include "tests/support/sdf_text.h"
 
 #include <cstdio>
 

@@ -96,10 +96,11 @@ const ObjCase kObjCases[] = {
      nullptr, false, "scene s0 v3 [0 2 1]\n"},
     // A face line ends at its newline whatever comes last: an empty slot, a
     // comment, a carriage return, or the end of the file.
-    {"FaceLineEnds", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/ 2/ 3/\nf 3 2 1 # note\nf\t1 2 3\r\nf 1 2 3", nullptr, false,
-     "scene s0 v3 [0 2 1] [2 0 1] [0 2 1] [0 2 1]\n"},
-    {"VertexLinesOfEveryForm", "v 0 0 0 1\nv 1 0 0 # note\nv\t0 1 0\r\nvt 0.5\nvt 1 1 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/1/1\n",
-     nullptr, false, "scene s0 v3 [0 2 1]\n"},
+    {"FaceLineEnds", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/ 2/ 3/\nf 3 2 1 # note\nf\t1 2 3\r\nf 1 2 3", nullptr,
+     false, "scene s0 v3 [0 2 1] [2 0 1] [0 2 1] [0 2 1]\n"},
+    {"VertexLinesOfEveryForm",
+     "v 0 0 0 1\nv 1 0 0 # note\nv\t0 1 0\r\nvt 0.5\nvt 1 1 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/1/1\n", nullptr,
+     false, "scene s0 v3 [0 2 1]\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ObjReaderTest, testing::ValuesIn(kObjCases),
@@ -111,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ObjReaderTest, testing::ValuesIn(kObjCases),
 // parser reads them, bit for bit, whichever path reads them (short decimals
 // go a quicker way); indices with many leading zeros still count.
 TEST(ObjReader, NumbersLoadAsTheGeneralParserReadsThem) {
-    const char *const numbers[] = {"0.300000", "-0.000000", "16777216", "16777217", "16777217.0",
-                                   "0.1", "1.", "+2.5", "123456789", "1234567.89", "0.0000000001",
-                                   "0.00000000001", "3.4e38", "1e-3", "9.999999999", "0.333333343267",
-                                   "-7.000001", "000000000012.5"};
+    const char *const numbers[] = {
+        "0.300000", "-0.000000", "16777216",    "16777217",       "16777217.0",   "0.1",
+        "1.",       "+2.5",      "123456789",   "1234567.89",     "0.0000000001", "0.00000000001",
+        "3.4e38",   "1e-3",      "9.999999999", "0.333333343267", "-7.000001",    "000000000012.5"};
     std::string obj;
     std::string face = "f 00000000000001";
     for (std::size_t i = 0; i < std::size(numbers); ++i) {
@@ -123,7 +124,8 @@ TEST(ObjReader, NumbersLoadAsTheGeneralParserReadsThem) {
     }
     standin::Document doc;
     standin::ObjReadReport report;
-    ASSERT_TRUE(standin::ReadObjText(obj + face + "\n", "numbers.obj", {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjText(obj + face + "\n", "numbers.obj", {}, doc, report))
+        << report.messages.error;
     const auto &vertices = doc.objects[0]->vertices;
     ASSERT_EQ(vertices.size(), std::size(numbers));
     for (std::size_t i = 0; i < std::size(numbers); ++i) {

@@ -1,4 +1,4 @@
-#include "tests/converter/outside_tools.h"
+#include "tests/e2e/outside_tools.h"
 
 #include <sys/wait.h>
 

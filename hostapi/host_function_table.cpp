@@ -1,4 +1,4 @@
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 
 #include "platform/dynamic_library.h"
 
@@ -20,7 +20,7 @@ bool Resolve(HMODULE module, const char *name, Function &slot) {
 bool ResolveAll(HMODULE module, HostFunctionTable &table) {
 #define MQ_HOST_FUNCTION(return_type, name, parameters) \
     if (!Resolve(module, #name, table.name)) return false;
-#include "plugin/host_function_list.h"
+#include "hostapi/host_function_list.h"
 #undef MQ_HOST_FUNCTION
     return true;
 }

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_function_table.h"
+#include "hostapi/host_function_table.h"
 
 namespace {
 
 std::vector<std::string> HostNames() {
     return {
 #define MQ_HOST_FUNCTION(return_type, name, parameters) #name,
-#include "plugin/host_function_list.h"
+#include "hostapi/host_function_list.h"
 #undef MQ_HOST_FUNCTION
     };
 }
