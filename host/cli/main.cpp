@@ -112,9 +112,8 @@ int Run(const cli::ExportCommand &command) {
     const bool terminal = cli::StandardErrorIsTerminal() && !command.quiet;
 
     // The plug-in and its identity, before anything is read.
-    const std::string plugin_path = command.plugin.empty()
-                                        ? (cli::ExecutableFolder() / cli::kPluginFileName).string()
-                                        : Absolute(command.plugin).string();
+    const std::string plugin_path =
+        command.plugin.empty() ? cli::DefaultPluginPath().string() : Absolute(command.plugin).string();
     cli::ExporterModule plugin;
     std::string problem;
     if (!plugin.Load(plugin_path, problem)) return Fail(problem);

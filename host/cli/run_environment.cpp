@@ -29,6 +29,18 @@ std::filesystem::path ExecutableFolder() {
 #endif
 }
 
+std::filesystem::path DefaultPluginPath() {
+    const std::filesystem::path folder = ExecutableFolder();
+    const std::filesystem::path beside = folder / kPluginFileName;
+#if defined(OVX_PLUGIN_DIR_FROM_PROGRAM)
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error)) {
+        return (folder / OVX_PLUGIN_DIR_FROM_PROGRAM / kPluginFileName).lexically_normal();
+    }
+#endif
+    return beside;
+}
+
 bool StandardErrorIsTerminal() {
 #if defined(_WIN32)
     return _isatty(_fileno(stderr)) != 0;

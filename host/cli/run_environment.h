@@ -14,6 +14,9 @@ inline constexpr const char *kPluginFileName = "OVXExport.so";
 
 // The folder of the running executable; the current folder when unknown.
 std::filesystem::path ExecutableFolder();
+// The plug-in module used without --plugin: the one beside the program (the build tree), else the one in
+// the installed tree's plug-in folder, found relative to the program.
+std::filesystem::path DefaultPluginPath();
 // True when standard error goes to a terminal (progress is shown only there).
 bool StandardErrorIsTerminal();
 // The process's peak resident memory in KiB; 0 when unknown.
