@@ -6,7 +6,7 @@ set -euo pipefail
 
 # zlib and stb_image (header-only) stand in for libpng and libjpeg, which have
 # no Windows build in Debian.
-x86_64_packages=(g++-mingw-w64-x86-64 wine64 wine libz-mingw-w64-dev libstb-dev)
+x86_64_packages=(g++-mingw-w64-x86-64 wine64 wine libz-mingw-w64-dev libstb-dev unzip)
 i686_packages=(g++-mingw-w64-i686 wine32:i386)
 
 Missing() {

@@ -95,6 +95,20 @@ for arch in "${arches[@]}"; do
 done
 echo "test-windows: built both architectures in ${SECONDS} s; export and import tables as expected"
 
+# --- the zip for the modeller -------------------------------------------------------
+# Laid out as the modeller's program folder: unpacked into it, the plug-in lands in
+# Plugins/Export and the converter beside the modeller's program.
+zip_files=$(printf '%s\n' INSTALL-plugin.txt Orvane3D.dll Plugins/Export/OVXExport.dll)
+for arch in "${arches[@]}"; do
+    rm -rf "build/mingw-$arch/packages"
+    (cd "build/mingw-$arch" && cpack >/dev/null) || Fail "$arch: cpack failed"
+    zip=$(find "build/mingw-$arch/packages" -maxdepth 1 -name 'OVXExport-*-win*.zip')
+    [[ -f $zip ]] || Fail "$arch: cpack made no OVXExport zip"
+    listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+    [[ $listed == "$zip_files" ]] || Fail "$zip holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$zip_files"
+    echo "test-windows: $zip"
+done
+
 # --- the export under Wine --------------------------------------------------------
 rm -rf "$scratch"
 mkdir -p "$scratch"/{home,tmp}
@@ -158,6 +172,19 @@ SameFiles() {  # arch, files the arch's folder lacks on purpose
         cmp "$scratch/native/$file" "$scratch/$1/$file" || Fail "$1: $file differs from the native export"
     done < <(cd "$scratch/$1" && find . -type f | sort)
 }
+
+# An installed tree has the modeller's layout too: the program finds the plug-in in
+# Plugins/Export, and Windows finds the converter beside the program.
+for arch in "${arches[@]}"; do
+    cmake --install "build/mingw-$arch" --prefix "$scratch/install-$arch" >/dev/null
+    [[ ! -e $scratch/install-$arch/OVXExport.dll ]] || Fail "$arch: the plug-in was installed beside the program"
+    installed_identity=$(Identity Wine "$scratch/install-$arch/$program.exe") ||
+        Fail "$arch: the installed $program.exe cannot load its plug-in"
+    [[ $installed_identity == "$native_identity" ]] ||
+        Fail "$arch: the installed plug-in's identity differs from the native one"$'\n'"$installed_identity"
+    rm -rf "$scratch/install-$arch"
+done
+echo "test-windows: the installed trees load their plug-ins from Plugins/Export"
 
 for arch in "${arches[@]}"; do
     program_exe=$root/build/mingw-$arch/bin/$program.exe
