@@ -13,6 +13,10 @@
 # the plug-in in Plugins/Export.
 include(GNUInstallDirs)
 
+# Installing and packing take what the build made and build nothing themselves (`cmake --install` never
+# does): otherwise each cpack run first walks every target of the tree, tests and benchmarks included.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 if(WIN32)
     set(OVX_INSTALL_PROGRAM_DIR .)
     set(OVX_INSTALL_HOST_DIR .)

@@ -27,7 +27,8 @@ fi
 cmake --build "$native_build" -j2 --target OVXExport Orvane3D mqhost "$program" >/dev/null
 for arch in "${arches[@]}"; do
     cmake --preset "mingw-$arch" >/dev/null
-    cmake --build --preset "mingw-$arch" -j2 --target OVXExport Orvane3D mqhost "$program" >/dev/null
+    # dibtool too: the installed tree below holds it.
+    cmake --build --preset "mingw-$arch" -j2 --target OVXExport Orvane3D mqhost "$program" dibtool >/dev/null
 done
 
 # --- export and import tables ---------------------------------------------------
