@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ struct STANDIN_API MQCDocument {
     // The document's own file; textures that are not found as named are looked
     // for beside it.
     std::string path;
+    // Texture names as materials give them to plug-ins (relative, safe to
+    // write beside the export) with the file each stands for, as a scene
+    // reader found it; empty when it found none.
+    std::map<std::string, std::string> texture_files;
     int current_object = 0, current_material = 0;
 
     MQCObject &AddObject(std::string name);

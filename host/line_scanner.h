@@ -11,6 +11,10 @@
 
 namespace standin {
 
+enum class NumberStatus { Ok, Malformed, TooLarge };
+
+inline NumberStatus ScanFloat(std::string_view token, float &value);
+
 class LineScanner {
 public:
     explicit LineScanner(std::string_view line) : line_(line) {}
@@ -23,27 +27,28 @@ public:
         return line_.substr(start, pos_ - start);
     }
 
-    // The next number when the next token is a whole finite float (a leading
-    // '+' allowed); otherwise false with that token in `token`, unconsumed
-    // tokens left as they were. Faster than NextToken and ParseFloat, as the
-    // bytes are walked once.
-    bool NextFloat(float &value, std::string_view &token) {
+    // The next number when the next token is a whole float (a leading '+'
+    // allowed); otherwise Malformed or TooLarge with that token in `token`,
+    // unconsumed tokens left as they were. Faster than NextToken and
+    // ScanFloat, as the bytes are walked once.
+    NumberStatus NextFloat(float &value, std::string_view &token) {
         SkipBlanks();
         const char *begin = line_.data() + pos_;
         const char *const end = line_.data() + line_.size();
         if (begin < end && *begin == '+') ++begin;
         if (const char *stop = ShortDecimal(begin, end, value)) {
             pos_ = static_cast<std::size_t>(stop - line_.data());
-            return true;
+            return NumberStatus::Ok;
         }
-        const auto [stop, error] = std::from_chars(begin, end, value);
-        if (error == std::errc() && stop != begin && (stop == end || IsBlank(*stop)) &&
-            std::isfinite(value)) {
+        const char *stop = begin;
+        while (stop < end && !IsBlank(*stop)) ++stop;
+        const NumberStatus status = ScanFloat({begin, static_cast<std::size_t>(stop - begin)}, value);
+        if (status == NumberStatus::Ok) {
             pos_ = static_cast<std::size_t>(stop - line_.data());
-            return true;
+            return status;
         }
         token = NextToken();
-        return false;
+        return status;
     }
 
     // The rest of the line, up to a comment, without its surrounding blanks
@@ -112,13 +117,36 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Parses the whole of `token` as a finite float. Accepts a leading '+', which
-// some exporters write and from_chars does not take.
-inline bool ParseFloat(std::string_view token, float &value) {
+// Parses the whole of `token` (a leading '+' allowed, which some exporters
+// write and from_chars does not take) as a finite float, rounded as strtof
+// rounds: a value too small for a float reads as a zero of its sign, one too
+// large for it is TooLarge. Infinities and NaN are Malformed.
+inline NumberStatus ScanFloat(std::string_view token, float &value) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-    if (token.empty()) return false;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-    return error == std::errc() && end == token.data() + token.size() && std::isfinite(value);
+    if (token.empty()) return NumberStatus::Malformed;
+    const char *const begin = token.data(), *const end = begin + token.size();
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (stop != end) return NumberStatus::Malformed;
+    if (error == std::errc()) return std::isfinite(value) ? NumberStatus::Ok : NumberStatus::Malformed;
+    if (error != std::errc::result_out_of_range) return NumberStatus::Malformed;
+    // Out of range one way or the other: the wider type, or failing that the
+    // exponent's sign, tells which.
+    bool tiny = false;
+    double wide = 0;
+    if (const auto [wide_stop, wide_error] = std::from_chars(begin, end, wide); wide_error == std::errc()) {
+        tiny = std::fabs(wide) < 1.0;
+    } else {
+        const std::size_t exponent = token.find_first_of("eE");
+        tiny =
+            exponent != std::string_view::npos && exponent + 1 < token.size() && token[exponent + 1] == '-';
+    }
+    if (!tiny) return NumberStatus::TooLarge;
+    value = token.front() == '-' ? -0.0f : 0.0f;
+    return NumberStatus::Ok;
+}
+
+inline bool ParseFloat(std::string_view token, float &value) {
+    return ScanFloat(token, value) == NumberStatus::Ok;
 }
 
 // Parses the whole of `token` as an int.

@@ -13,6 +13,8 @@
 
 #include "host/line_scanner.h"
 #include "host/mtl_reader.h"
+#include "host/scene_text.h"
+#include "host/smoothing_inference.h"
 #include "host/whole_file.h"
 
 namespace standin {
@@ -26,8 +28,11 @@ struct UvPair {
 
 // One face corner as written: indices into the file's lists, 0-based, or -1.
 struct Corner {
-    int position = -1, uv = -1;
+    int position = -1, uv = -1, normal = -1;
 };
+
+// The `s` statement in force: none yet, off (or 0), or a smoothing group.
+enum class Smoothing { Unset, Off, On };
 
 class ObjParser {
 public:
@@ -40,8 +45,15 @@ public:
     bool Parse(std::string_view text);
 
 private:
-    bool Fail(const std::string &problem) { return report_.messages.Fail(path_, line_, problem); }
+    // The file's number of the line being read.
+    std::size_t Line() const { return text_ == nullptr ? line_ : text_->FileLine(line_, line_start_); }
+    bool Fail(const std::string &problem) { return report_.messages.Fail(path_, Line(), problem); }
+    void Warn(const std::string &kind, const std::string &text) {
+        report_.messages.WarnOnce(kind, path_, Line(), text);
+    }
     bool ParseLine(std::string_view line);
+    // Fails for a number that did not read: `needs` when the token is missing.
+    bool BadNumber(NumberStatus status, std::string_view token, const char *statement, const char *needs);
     bool ReadVertex(LineScanner &scan);
     bool ReadUv(LineScanner &scan);
     bool ReadNormal(LineScanner &scan);
@@ -60,7 +72,10 @@ private:
     bool ReadSmoothing(LineScanner &scan);
     bool ReadLibraries(LineScanner &scan);
     void StartObject(std::string_view name);
+    // Settles the shading of the object just completed.
+    void FinishObject();
     Object &CurrentObject();
+    void UseMaterial(std::string_view name);
     // Adds a face of the current face's corners at `slots` (indices into points_).
     void AddFace(Object &object, const std::size_t *slots, std::size_t count);
     void Finish();
@@ -74,11 +89,12 @@ private:
     ObjReadReport &report_;
     std::filesystem::path folder_;
     std::string stem_;
-    std::size_t line_ = 0;
+    const SceneText *text_ = nullptr;
+    std::size_t line_ = 0, line_start_ = 0;
 
     std::vector<Vec3> positions_;
     std::vector<UvPair> uvs_;
-    std::size_t normal_count_ = 0;
+    std::vector<Vec3> normals_;
     // For each file vertex, the object that last used it and its index there:
     // objects are never re-entered, so one stamp per vertex is enough.
     std::vector<std::uint32_t> owner_;
@@ -89,14 +105,25 @@ private:
 
     Object *object_ = nullptr;
     std::size_t object_slot_ = 0;
-    bool smooth_ = false;
+    Smoothing smoothing_ = Smoothing::Unset;
+    // Whether faces of the current object were read with `s` off, and with no `s` at all.
+    bool object_flat_ = false, object_unset_ = false;
+    // The current object's corners that carry a normal, for telling smooth from flat.
+    SharedNormalSurvey survey_;
     int material_ = -1;
     MaterialIndex materials_;
+    // The first line of each material selected by usemtl, to name in a warning when no library defines it.
+    std::vector<std::pair<int, std::size_t>> used_materials_;
     // Scratch reused by every face, so a face costs no allocation of its own.
     std::vector<Corner> corners_;
     std::vector<int> points_;
     std::vector<float> face_uv_;
 };
+
+bool IsInteger(std::string_view token) {
+    if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
+    return !token.empty() && token.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 bool IsPrintableKeyword(std::string_view keyword) {
     for (char c : keyword) {
@@ -106,16 +133,24 @@ bool IsPrintableKeyword(std::string_view keyword) {
     return true;
 }
 
-bool ObjParser::Parse(std::string_view text) {
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+bool ObjParser::Parse(std::string_view bytes) {
+    if (const std::string_view wide = SceneText::WideEncoding(bytes); !wide.empty()) {
+        return report_.messages.Fail(path_, 0,
+                                     "is " + std::string(wide) + " text; the reader takes UTF-8 or ASCII");
+    }
+    if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
         return report_.messages.Fail(path_, 0, "holds binary data; an OBJ scene is text");
     }
+    const SceneText scene_text(bytes);
+    text_ = &scene_text;
+    const std::string_view text = scene_text.text();
     CountStatements(text);
     std::size_t pos = 0, next_progress = kProgressStep;
     const char *const text_end = text.data() + text.size();
     while (pos < text.size()) {
         // Face lines, most of a file, find their own end while reading their
         // corners rather than having the line's bytes searched first.
+        line_start_ = pos;
         if (text[pos] == 'f' && pos + 1 < text.size() && LineScanner::IsBlank(text[pos + 1])) {
             ++line_;
             const char *stop = nullptr;
@@ -151,6 +186,7 @@ bool ObjParser::Parse(std::string_view text) {
     }
     if (options_.progress) options_.progress(text.size(), text.size());
     Finish();
+    text_ = nullptr;
     if (doc_.objects.empty()) return report_.messages.Fail(path_, 0, "holds no faces to export");
     return true;
 }
@@ -173,9 +209,7 @@ bool ObjParser::ParseLine(std::string_view line) {
         return true;
     }
     if (keyword == "usemtl") {
-        const std::string_view name = scan.Rest();
-        if (name.empty()) return Fail("usemtl without a material name");
-        material_ = FindOrAddMaterial(std::string(name), doc_, materials_);
+        UseMaterial(scan.Rest());
         return true;
     }
     if (keyword == "s") return ReadSmoothing(scan);
@@ -183,29 +217,37 @@ bool ObjParser::ParseLine(std::string_view line) {
     if (!IsPrintableKeyword(keyword))
         return Fail("unreadable statement " + Quoted(keyword) + "; is this an OBJ file?");
     const bool drawing = keyword == "l" || keyword == "p";
-    report_.messages.WarnOnce(
-        "obj:" + std::string(keyword), path_, line_,
-        drawing ? "statement " + Quoted(keyword) + " (lines and points) is not imported"
-                : "statement " + Quoted(keyword) + " is not imported (skipped here and later)");
+    Warn("obj:" + std::string(keyword),
+         drawing ? "statement " + Quoted(keyword) + " (lines and points) is not imported"
+                 : "statement " + Quoted(keyword) + " is not imported (skipped here and later)");
     return true;
 }
 
+bool ObjParser::BadNumber(NumberStatus status, std::string_view token, const char *statement,
+                          const char *needs) {
+    if (token.empty()) return Fail(needs);
+    if (status == NumberStatus::TooLarge)
+        return Fail(Quoted(token) + " in " + statement + " is beyond the range of a float");
+    return Fail("bad number " + Quoted(token) + " in " + statement);
+}
+
 bool ObjParser::ReadVertex(LineScanner &scan) {
-    // x y z, then an optional weight or colour that the document has no place for.
+    // x y z, then a weight, or a colour (r g b, perhaps with a weight) that
+    // the document has no place for.
     float xyz[3];
     std::string_view token;
     for (float &value : xyz) {
-        if (!scan.NextFloat(value, token)) {
-            return Fail(token.empty() ? "v needs three numbers" : "bad number " + Quoted(token) + " in v");
-        }
+        if (const NumberStatus status = scan.NextFloat(value, token); status != NumberStatus::Ok)
+            return BadNumber(status, token, "v", "v needs three numbers");
     }
-    for (int extra = 0; !scan.AtEnd(); ++extra) {
+    int extra = 0;
+    for (; !scan.AtEnd(); ++extra) {
         float ignored;
-        if (extra == 4 || !scan.NextFloat(ignored, token)) {
-            if (extra == 4) token = scan.NextToken();
-            return Fail("bad number " + Quoted(token) + " in v");
-        }
+        if (extra == 4) return Fail("bad number " + Quoted(scan.NextToken()) + " in v");
+        if (const NumberStatus status = scan.NextFloat(ignored, token); status != NumberStatus::Ok)
+            return BadNumber(status, token, "v", "");
     }
+    if (extra >= 3) Warn("obj:vertex colour", "vertex colours are not imported (skipped here and later)");
     if (positions_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return Fail("too many vertices");
     }
@@ -220,10 +262,9 @@ bool ObjParser::ReadUv(LineScanner &scan) {
     int count = 0;
     std::string_view token;
     for (; !scan.AtEnd(); ++count) {
-        if (count == 3 || !scan.NextFloat(values[count], token)) {
-            if (count == 3) token = scan.NextToken();
-            return Fail("bad number " + Quoted(token) + " in vt");
-        }
+        if (count == 3) return Fail("bad number " + Quoted(scan.NextToken()) + " in vt");
+        if (const NumberStatus status = scan.NextFloat(values[count], token); status != NumberStatus::Ok)
+            return BadNumber(status, token, "vt", "");
     }
     if (count == 0) return Fail("vt needs a number");
     if (uvs_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
@@ -235,14 +276,23 @@ bool ObjParser::ReadUv(LineScanner &scan) {
 
 bool ObjParser::ReadNormal(LineScanner &scan) {
     std::string_view token;
-    for (int i = 0; i < 3; ++i) {
-        float ignored;
-        if (!scan.NextFloat(ignored, token)) {
-            return Fail(token.empty() ? "vn needs three numbers" : "bad number " + Quoted(token) + " in vn");
-        }
+    float xyz[3];
+    for (float &value : xyz) {
+        if (const NumberStatus status = scan.NextFloat(value, token); status != NumberStatus::Ok)
+            return BadNumber(status, token, "vn", "vn needs three numbers");
     }
-    if (!scan.AtEnd()) return Fail("vn takes three numbers");
-    ++normal_count_;
+    if (!scan.AtEnd()) {
+        // Some exporters write a fourth value; a normal has three.
+        float ignored;
+        if (const NumberStatus status = scan.NextFloat(ignored, token); status != NumberStatus::Ok)
+            return BadNumber(status, token, "vn", "");
+        if (!scan.AtEnd()) return Fail("vn takes three numbers");
+        Warn("obj:vn extra", "vn with a fourth number: only the first three are read");
+    }
+    if (normals_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return Fail("too many normals");
+    }
+    normals_.push_back({xyz[0], xyz[1], xyz[2]});
     return true;
 }
 
@@ -267,7 +317,8 @@ const char *ObjParser::ReadPlainVertexLine(const char *p, const char *const end)
     } else if (count != 3) {
         return nullptr;
     } else if (kind == 'n') {
-        ++normal_count_;
+        if (normals_.size() >= kMost) return nullptr;
+        normals_.push_back({values[0], values[1], values[2]});
     } else {
         if (positions_.size() >= kMost) return nullptr;
         positions_.push_back({values[0], values[1], values[2]});
@@ -329,11 +380,18 @@ bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner
         if (!number(written)) return bad();
         if (!Resolve(written, uvs_.size(), "texture coordinate", corner.uv)) return false;
     }
+    corner.normal = -1;
     if (at_end()) return true;
     if (*p++ != '/') return bad();
-    int normal = 0;
+    if (at_end()) {
+        // "1//" or "1/2/": a slot for a normal left empty, which some exporters write.
+        Warn("obj:empty normal slot", "face corners with an empty normal slot, such as " +
+                                          Quoted({start, static_cast<std::size_t>(p - start)}) +
+                                          ", are read without a normal");
+        return true;
+    }
     if (!number(written)) return bad();
-    if (!Resolve(written, normal_count_, "normal", normal)) return false;
+    if (!Resolve(written, normals_.size(), "normal", corner.normal)) return false;
     return at_end() || bad();
 }
 
@@ -355,7 +413,23 @@ bool ObjParser::ReadFace(const char *p, const char *const end, const char *&stop
     stop = p;
     if (corners_.size() < 3) return Fail("a face needs at least three points");
     Object &object = CurrentObject();
-    if (smooth_) object.shading = 1;
+    if (smoothing_ == Smoothing::On) object.shading = 1;
+    if (smoothing_ == Smoothing::Off) object_flat_ = true;
+    // Without an `s` statement, the normals tell whether the surface is smooth.
+    const bool survey =
+        smoothing_ == Smoothing::Unset && !normals_.empty() && options_.shading == ObjShading::FromFile;
+    if (smoothing_ == Smoothing::Unset) object_unset_ = true;
+    if (survey) {
+        double normal[3] = {0, 0, 0};
+        for (std::size_t i = 0, n = corners_.size(); i < n; ++i) {
+            const Vec3 &a = positions_[corners_[i].position];
+            const Vec3 &b = positions_[corners_[(i + 1) % n].position];
+            normal[0] += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
+            normal[1] += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
+            normal[2] += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
+        }
+        survey_.AddFace(normal);
+    }
     if (object.faces.capacity() == 0 && stretch_ < stretch_faces_.size()) {
         object.faces.reserve(stretch_faces_[stretch_]);
     }
@@ -373,6 +447,7 @@ bool ObjParser::ReadFace(const char *p, const char *const end, const char *&stop
             object.vertices.push_back(positions_[g]);
         }
         points_[slot] = local_[g];
+        if (survey && corners_[i].normal >= 0) survey_.AddCorner(local_[g], corners_[i].normal);
         // OBJ's v counts from the image's bottom row, the modeller's from its top.
         const UvPair uv = corners_[i].uv >= 0 ? uvs_[corners_[i].uv] : UvPair{0.0f, 1.0f};
         face_uv_[2 * slot] = uv.u;
@@ -412,11 +487,32 @@ void ObjParser::StartObject(std::string_view name) {
         object_->name = object_name;
         return;
     }
+    FinishObject();
     object_ = &doc_.AddObject(object_name);
     object_->smooth_angle = options_.smooth_angle;
     object_slot_ = doc_.objects.size() - 1;
     report_.large_faces.resize(doc_.objects.size(), 0);
     ++serial_;
+}
+
+void ObjParser::FinishObject() {
+    if (object_ == nullptr) return;
+    if (options_.shading != ObjShading::FromFile) {
+        object_->shading = options_.shading == ObjShading::AllSmooth ? 1 : 0;
+    } else if (object_->shading == 0 && !object_flat_ && object_unset_ && !survey_.empty() &&
+               survey_.LooksSmooth(normals_)) {
+        object_->shading = 1;
+    }
+    survey_.Clear();
+    object_flat_ = object_unset_ = false;
+}
+
+void ObjParser::UseMaterial(std::string_view name) {
+    // A nameless usemtl selects the nameless material, which a library may define.
+    if (name.empty()) Warn("obj:usemtl without name", "usemtl without a material name");
+    const std::size_t count = doc_.materials.size();
+    material_ = FindOrAddMaterial(std::string(name), doc_, materials_);
+    if (doc_.materials.size() > count) used_materials_.emplace_back(material_, Line());
 }
 
 Object &ObjParser::CurrentObject() {
@@ -426,13 +522,14 @@ Object &ObjParser::CurrentObject() {
 
 bool ObjParser::ReadSmoothing(LineScanner &scan) {
     const std::string_view token = scan.NextToken();
-    int group = 0;
     if (token == "off") {
-        smooth_ = false;
+        smoothing_ = Smoothing::Off;
     } else if (token == "on") {
-        smooth_ = true;
-    } else if (ParseInt(token, group) && group >= 0) {
-        smooth_ = group != 0;
+        smoothing_ = Smoothing::On;
+    } else if (IsInteger(token)) {
+        // Any group number, however large or negative, is a group; only 0 is none.
+        smoothing_ =
+            token.find_first_not_of("+-0") == std::string_view::npos ? Smoothing::Off : Smoothing::On;
     } else {
         return Fail(token.empty() ? "s needs a group number, on or off"
                                   : "bad smoothing group " + Quoted(token));
@@ -462,18 +559,15 @@ bool ObjParser::ReadLibraries(LineScanner &scan) {
         }
         const std::filesystem::path written(portable);
         const std::string library = (folder_ / written).string();
-        std::string texture_folder = written.parent_path().generic_string();
-        if (!texture_folder.empty()) texture_folder += '/';
         FileBytes text;
         std::string problem;
         if (!ReadWholeFile(library, text, problem)) {
             report_.messages.WarnOnce(
-                "mtllib:" + name, path_, line_,
+                "mtllib:" + name, path_, Line(),
                 "material library " + library + ": " + problem + "; its materials stay white");
             continue;
         }
-        if (!ReadMtlText(text.view(), library, texture_folder, doc_, materials_, report_.messages))
-            return false;
+        if (!ReadMtlText(text.view(), library, doc_, materials_, report_.messages)) return false;
         report_.libraries.push_back(library);
     }
     return true;
@@ -503,6 +597,16 @@ void ObjParser::CountStatements(std::string_view text) {
 }
 
 void ObjParser::Finish() {
+    FinishObject();
+    // Materials that a usemtl named and no library defined stay white.
+    for (const auto &[material, line] : used_materials_) {
+        if (IsMaterialDefined(materials_, material)) continue;
+        const std::string &name = doc_.materials[static_cast<std::size_t>(material)]->name;
+        report_.messages.WarnOnce("usemtl:" + name, path_, line,
+                                  "usemtl " + Quoted(name) +
+                                      " names no material of the libraries read; "
+                                      "it stays white");
+    }
     // Objects that got no face (a name and nothing else) are not worth a model.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < doc_.objects.size(); ++i) {
