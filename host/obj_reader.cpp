@@ -81,7 +81,9 @@ private:
     void Finish();
     // Counts vertices and, per stretch between o/g statements, faces, so the
     // lists are sized once instead of growing (and copying) as they fill.
-    void CountStatements(std::string_view text);
+    // False, with nothing counted for sure, when the text must be rewritten
+    // first (SceneText): a continued line, or lone '\r' line ends.
+    bool CountStatements(std::string_view text);
 
     const std::string &path_;
     const ObjReadOptions &options_;
@@ -141,10 +143,11 @@ bool ObjParser::Parse(std::string_view bytes) {
     if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
         return report_.messages.Fail(path_, 0, "holds binary data; an OBJ scene is text");
     }
-    const SceneText scene_text(bytes);
+    const bool plain = CountStatements(SceneText::WithoutByteOrderMark(bytes));
+    const SceneText scene_text(bytes, plain ? SceneText::kPlain : SceneText::kCheck);
     text_ = &scene_text;
     const std::string_view text = scene_text.text();
-    CountStatements(text);
+    if (!plain) CountStatements(text);
     std::size_t pos = 0, next_progress = kProgressStep;
     const char *const text_end = text.data() + text.size();
     while (pos < text.size()) {
@@ -573,27 +576,45 @@ bool ObjParser::ReadLibraries(LineScanner &scan) {
     return true;
 }
 
-void ObjParser::CountStatements(std::string_view text) {
-    std::size_t vertices = 0, uvs = 0;
+bool ObjParser::CountStatements(std::string_view text) {
+    std::size_t vertices = 0, uvs = 0, normals = 0;
     stretch_faces_.assign(1, 0);
     const char *at = text.data();
     const char *const end = at + text.size();
+    bool plain = true;
+    // A file that ends its first line with a lone '\r' ends them all so.
+    const void *first_newline = std::memchr(at, '\n', text.size());
+    const std::size_t first_line =
+        first_newline != nullptr ? static_cast<std::size_t>(static_cast<const char *>(first_newline) - at)
+                                 : text.size();
+    if (const void *cr = std::memchr(at, '\r', first_line)) {
+        const char *const after = static_cast<const char *>(cr) + 1;
+        plain = after < end && *after == '\n';
+    }
     while (at < end) {
         while (at < end && (*at == ' ' || *at == '\t')) ++at;
         if (end - at >= 2 && LineScanner::IsBlank(at[1])) {
             if (at[0] == 'v') ++vertices;
             if (at[0] == 'f') ++stretch_faces_.back();
             if (at[0] == 'o' || at[0] == 'g') stretch_faces_.push_back(0);
-        } else if (end - at >= 3 && at[0] == 'v' && at[1] == 't' && LineScanner::IsBlank(at[2])) {
-            ++uvs;
+        } else if (end - at >= 3 && at[0] == 'v' && LineScanner::IsBlank(at[2])) {
+            if (at[1] == 't') ++uvs;
+            if (at[1] == 'n') ++normals;
         }
         const void *newline = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        at = newline != nullptr ? static_cast<const char *>(newline) + 1 : end;
+        if (newline == nullptr) break;
+        // Line ends are already at hand here, so continued lines cost no pass of their own.
+        const char *const line_end = static_cast<const char *>(newline);
+        const char *const last = line_end - 1;
+        if (last >= at && (*last == '\\' || (*last == '\r' && last > at && last[-1] == '\\'))) plain = false;
+        at = line_end + 1;
     }
     positions_.reserve(vertices);
     owner_.reserve(vertices);
     local_.reserve(vertices);
     uvs_.reserve(uvs);
+    normals_.reserve(normals);
+    return plain;
 }
 
 void ObjParser::Finish() {

@@ -2,7 +2,7 @@
 //
 // What the reader makes of the file:
 // - Text in UTF-8 (a byte-order mark is skipped) or ASCII, lines ended by
-//   '\n', "\r\n" or '\r' alone; a backslash at the end of a line continues it.
+//   '\n', "\r\n" or (throughout) '\r' alone; a backslash at the end of a line continues it.
 // - Numbers read as strtof reads them: a value too small for a float is a
 //   zero of its sign (or a subnormal); one too large for it is an error.
 // - `o` and `g` start a new object (a second name before any face only renames

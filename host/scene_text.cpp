@@ -28,10 +28,15 @@ bool NeedsRewriting(std::string_view bytes) {
 
 }  // namespace
 
-SceneText::SceneText(std::string_view bytes) {
+std::string_view SceneText::WithoutByteOrderMark(std::string_view bytes) {
     if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return bytes;
+}
+
+SceneText::SceneText(std::string_view bytes, Lines lines) {
+    bytes = WithoutByteOrderMark(bytes);
     text_ = bytes;
-    if (!NeedsRewriting(bytes)) return;
+    if (lines == kPlain || !NeedsRewriting(bytes)) return;
     rewritten_.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];

@@ -11,10 +11,16 @@ namespace standin {
 
 class SceneText {
 public:
+    // kCheck looks for what needs rewriting; kPlain is for a caller that has
+    // found nothing that does (no continued line, no lone '\r').
+    enum Lines { kCheck, kPlain };
+
     // Takes the file's bytes, which must outlive this object: they are copied
     // only when a line end other than '\n' or '\r\n', or a continued line, needs
     // rewriting. A UTF-8 byte-order mark is skipped.
-    explicit SceneText(std::string_view bytes);
+    explicit SceneText(std::string_view bytes, Lines lines = kCheck);
+
+    static std::string_view WithoutByteOrderMark(std::string_view bytes);
 
     // The lines, each ended by '\n' (the last one perhaps by the end).
     std::string_view text() const { return text_; }
