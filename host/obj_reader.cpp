@@ -422,17 +422,6 @@ bool ObjParser::ReadFace(const char *p, const char *const end, const char *&stop
     const bool survey =
         smoothing_ == Smoothing::Unset && !normals_.empty() && options_.shading == ObjShading::FromFile;
     if (smoothing_ == Smoothing::Unset) object_unset_ = true;
-    if (survey) {
-        double normal[3] = {0, 0, 0};
-        for (std::size_t i = 0, n = corners_.size(); i < n; ++i) {
-            const Vec3 &a = positions_[corners_[i].position];
-            const Vec3 &b = positions_[corners_[(i + 1) % n].position];
-            normal[0] += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
-            normal[1] += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
-            normal[2] += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
-        }
-        survey_.AddFace(normal);
-    }
     if (object.faces.capacity() == 0 && stretch_ < stretch_faces_.size()) {
         object.faces.reserve(stretch_faces_[stretch_]);
     }
@@ -450,7 +439,9 @@ bool ObjParser::ReadFace(const char *p, const char *const end, const char *&stop
             object.vertices.push_back(positions_[g]);
         }
         points_[slot] = local_[g];
-        if (survey && corners_[i].normal >= 0) survey_.AddCorner(local_[g], corners_[i].normal);
+        if (survey && corners_[i].normal >= 0) {
+            survey_.AddCorner(local_[g], corners_[i].normal, static_cast<std::uint32_t>(object.faces.size()));
+        }
         // OBJ's v counts from the image's bottom row, the modeller's from its top.
         const UvPair uv = corners_[i].uv >= 0 ? uvs_[corners_[i].uv] : UvPair{0.0f, 1.0f};
         face_uv_[2 * slot] = uv.u;
@@ -503,7 +494,7 @@ void ObjParser::FinishObject() {
     if (options_.shading != ObjShading::FromFile) {
         object_->shading = options_.shading == ObjShading::AllSmooth ? 1 : 0;
     } else if (object_->shading == 0 && !object_flat_ && object_unset_ && !survey_.empty() &&
-               survey_.LooksSmooth(normals_)) {
+               survey_.LooksSmooth(normals_, *object_)) {
         object_->shading = 1;
     }
     survey_.Clear();

@@ -20,16 +20,12 @@ std::size_t SharedNormalSurvey::ValueHash::operator()(const std::array<std::uint
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-void SharedNormalSurvey::Clear() {
-    faces_.clear();
-    corners_.clear();
-}
-
-bool SharedNormalSurvey::MeetAtAnAngle(const NormalCorner *first, const NormalCorner *last) const {
+bool SharedNormalSurvey::MeetAtAnAngle(const NormalCorner *first, const NormalCorner *last,
+                                       const std::vector<FaceNormal> &faces) {
     const FaceNormal *reference = nullptr;
     double reference_length = 0;
     for (const NormalCorner *corner = first; corner != last; ++corner) {
-        const FaceNormal &n = faces_[corner->face];
+        const FaceNormal &n = faces[corner->face];
         const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         // A face without area has no direction to compare.
         if (!(length > 0)) continue;
@@ -44,7 +40,7 @@ bool SharedNormalSurvey::MeetAtAnAngle(const NormalCorner *first, const NormalCo
     return false;
 }
 
-bool SharedNormalSurvey::LooksSmooth(const std::vector<Vec3> &normals) {
+bool SharedNormalSurvey::LooksSmooth(const std::vector<Vec3> &normals, const Object &object) {
     // Normals of equal value get one number, however the file repeats them.
     for (std::size_t i = same_value_.size(); i < normals.size(); ++i) {
         // Adding zero turns -0 into +0, which compares equal anyway.
@@ -53,11 +49,42 @@ bool SharedNormalSurvey::LooksSmooth(const std::vector<Vec3> &normals) {
                                                    std::bit_cast<std::uint32_t>(normals[i].z + 0.0f)};
         same_value_.push_back(first_of_value_.try_emplace(bits, static_cast<int>(i)).first->second);
     }
-    for (NormalCorner &corner : corners_)
-        corner.normal = same_value_[static_cast<std::size_t>(corner.normal)];
-    std::sort(corners_.begin(), corners_.end(), [](const NormalCorner &a, const NormalCorner &b) {
-        return a.vertex != b.vertex ? a.vertex < b.vertex : a.normal < b.normal;
-    });
+    // Grouped by vertex in one counting pass (a general sort of millions of
+    // corners costs several times more), then by normal within each vertex.
+    int vertex_count = 0;
+    for (const NormalCorner &corner : corners_) vertex_count = std::max(vertex_count, corner.vertex + 1);
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(vertex_count) + 1, 0);
+    for (const NormalCorner &corner : corners_) ++starts[static_cast<std::size_t>(corner.vertex) + 1];
+    for (std::size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
+    std::vector<NormalCorner> grouped(corners_.size());
+    for (const NormalCorner &corner : corners_) {
+        NormalCorner &slot = grouped[starts[static_cast<std::size_t>(corner.vertex)]++];
+        slot = corner;
+        slot.normal = same_value_[static_cast<std::size_t>(corner.normal)];
+    }
+    corners_.swap(grouped);
+    for (std::size_t first = 0; first < corners_.size();) {
+        std::size_t last = first;
+        while (last < corners_.size() && corners_[last].vertex == corners_[first].vertex) ++last;
+        std::sort(corners_.begin() + static_cast<std::ptrdiff_t>(first),
+                  corners_.begin() + static_cast<std::ptrdiff_t>(last),
+                  [](const NormalCorner &a, const NormalCorner &b) { return a.normal < b.normal; });
+        first = last;
+    }
+    // The (not unit) normals of the faces the sample touches, by Newell's formula.
+    std::vector<FaceNormal> faces(object.faces.size(), FaceNormal{0, 0, 0});
+    for (const NormalCorner &corner : corners_) {
+        FaceNormal &n = faces[corner.face];
+        if (n.x != 0 || n.y != 0 || n.z != 0) continue;
+        const Face &face = object.faces[corner.face];
+        for (std::size_t i = 0, count = face.points.size(); i < count; ++i) {
+            const Vec3 &a = object.vertices[static_cast<std::size_t>(face.points[i])];
+            const Vec3 &b = object.vertices[static_cast<std::size_t>(face.points[(i + 1) % count])];
+            n.x += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
+            n.y += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
+            n.z += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
+        }
+    }
     // Each point where faces meet at an angle votes smooth when some of
     // those faces share a normal there, flat when none do.
     std::size_t smooth = 0, flat = 0;
@@ -65,12 +92,12 @@ bool SharedNormalSurvey::LooksSmooth(const std::vector<Vec3> &normals) {
     for (const NormalCorner *point = corners_.data(); point != end;) {
         const NormalCorner *point_end = point;
         while (point_end != end && point_end->vertex == point->vertex) ++point_end;
-        if (point_end - point >= 2 && MeetAtAnAngle(point, point_end)) {
+        if (point_end - point >= 2 && MeetAtAnAngle(point, point_end, faces)) {
             bool shared = false;
             for (const NormalCorner *run = point; run != point_end && !shared;) {
                 const NormalCorner *run_end = run;
                 while (run_end != point_end && run_end->normal == run->normal) ++run_end;
-                shared = run_end - run >= 2 && MeetAtAnAngle(run, run_end);
+                shared = run_end - run >= 2 && MeetAtAnAngle(run, run_end, faces);
                 run = run_end;
             }
             ++(shared ? smooth : flat);

@@ -16,26 +16,25 @@ namespace standin {
 
 class SharedNormalSurvey {
 public:
-    // Starts the next face, with its (not necessarily unit) normal.
-    void AddFace(const double normal[3]) { faces_.push_back({normal[0], normal[1], normal[2]}); }
-    // A corner of the face last added: the object's vertex and the file's normal (0-based).
-    void AddCorner(int vertex, int normal) {
-        corners_.push_back({vertex, normal, static_cast<std::uint32_t>(faces_.size() - 1)});
+    // A corner of an object's face: the object's vertex, the file's normal
+    // (0-based) and the index of the face in the object. Corners of a sample
+    // of the vertices are kept: every vertex of a small object, about one in
+    // sixteen of a large one, which tells the same for a fraction of the cost.
+    void AddCorner(int vertex, int normal, std::uint32_t face) {
+        if (vertex < kAllBelow || vertex % kOneIn == 0) corners_.push_back({vertex, normal, face});
     }
     bool empty() const { return corners_.empty(); }
-    // Forgets the faces and corners (not what it learnt of `normals`) for the next object.
-    void Clear();
+    // Forgets the corners (not what it learnt of the normals) for the next object.
+    void Clear() { corners_.clear(); }
 
-    // True when more of the points where faces meet at an angle share one
-    // normal value among those faces than give each face its own. `normals`
-    // are the file's normals so far; equal values count as one normal however
-    // often the file repeats them.
-    bool LooksSmooth(const std::vector<Vec3> &normals);
+    // True when more of the points where faces of `object` meet at an angle
+    // share one normal value among those faces than give each face its own.
+    // `normals` are the file's normals so far; equal values count as one
+    // normal however often the file repeats them.
+    bool LooksSmooth(const std::vector<Vec3> &normals, const Object &object);
 
 private:
-    struct FaceNormal {
-        double x, y, z;
-    };
+    static constexpr int kAllBelow = 4096, kOneIn = 16;
     struct NormalCorner {
         int vertex, normal;
         std::uint32_t face;
@@ -43,10 +42,13 @@ private:
     struct ValueHash {
         std::size_t operator()(const std::array<std::uint32_t, 3> &bits) const;
     };
+    struct FaceNormal {
+        double x, y, z;
+    };
     // Whether the faces of corners [first, last) are not all parallel.
-    bool MeetAtAnAngle(const NormalCorner *first, const NormalCorner *last) const;
+    static bool MeetAtAnAngle(const NormalCorner *first, const NormalCorner *last,
+                              const std::vector<FaceNormal> &faces);
 
-    std::vector<FaceNormal> faces_;
     std::vector<NormalCorner> corners_;
     // For each normal of the file, the first normal of the same value.
     std::vector<int> same_value_;
