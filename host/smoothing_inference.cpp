@@ -41,37 +41,23 @@ bool SharedNormalSurvey::MeetAtAnAngle(const NormalCorner *first, const NormalCo
 }
 
 bool SharedNormalSurvey::LooksSmooth(const std::vector<Vec3> &normals, const Object &object) {
-    // Normals of equal value get one number, however the file repeats them.
-    for (std::size_t i = same_value_.size(); i < normals.size(); ++i) {
-        // Adding zero turns -0 into +0, which compares equal anyway.
-        const std::array<std::uint32_t, 3> bits = {std::bit_cast<std::uint32_t>(normals[i].x + 0.0f),
-                                                   std::bit_cast<std::uint32_t>(normals[i].y + 0.0f),
-                                                   std::bit_cast<std::uint32_t>(normals[i].z + 0.0f)};
-        same_value_.push_back(first_of_value_.try_emplace(bits, static_cast<int>(i)).first->second);
-    }
-    // Grouped by vertex in one counting pass (a general sort of millions of
-    // corners costs several times more), then by normal within each vertex.
-    int vertex_count = 0;
-    for (const NormalCorner &corner : corners_) vertex_count = std::max(vertex_count, corner.vertex + 1);
-    std::vector<std::uint32_t> starts(static_cast<std::size_t>(vertex_count) + 1, 0);
-    for (const NormalCorner &corner : corners_) ++starts[static_cast<std::size_t>(corner.vertex) + 1];
-    for (std::size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
-    std::vector<NormalCorner> grouped(corners_.size());
-    for (const NormalCorner &corner : corners_) {
-        NormalCorner &slot = grouped[starts[static_cast<std::size_t>(corner.vertex)]++];
-        slot = corner;
-        slot.normal = same_value_[static_cast<std::size_t>(corner.normal)];
-    }
-    corners_.swap(grouped);
-    for (std::size_t first = 0; first < corners_.size();) {
-        std::size_t last = first;
-        while (last < corners_.size() && corners_[last].vertex == corners_[first].vertex) ++last;
-        std::sort(corners_.begin() + static_cast<std::ptrdiff_t>(first),
-                  corners_.begin() + static_cast<std::ptrdiff_t>(last),
-                  [](const NormalCorner &a, const NormalCorner &b) { return a.normal < b.normal; });
-        first = last;
-    }
-    // The (not unit) normals of the faces the sample touches, by Newell's formula.
+    // Normals of equal value get one number, however the file repeats them;
+    // only those of the sampled corners are looked up.
+    same_value_.resize(normals.size(), -1);
+    auto identify = [&](int normal) {
+        int &id = same_value_[static_cast<std::size_t>(normal)];
+        if (id < 0) {
+            const Vec3 &n = normals[static_cast<std::size_t>(normal)];
+            // Adding zero turns -0 into +0, which compares equal anyway.
+            const std::array<std::uint32_t, 3> bits = {std::bit_cast<std::uint32_t>(n.x + 0.0f),
+                                                       std::bit_cast<std::uint32_t>(n.y + 0.0f),
+                                                       std::bit_cast<std::uint32_t>(n.z + 0.0f)};
+            id = first_of_value_.try_emplace(bits, normal).first->second;
+        }
+        return id;
+    };
+    // The (not unit) normals of the faces the sample touches, by Newell's formula,
+    // while the corners are still in the file's order, which walks the faces in theirs.
     std::vector<FaceNormal> faces(object.faces.size(), FaceNormal{0, 0, 0});
     for (const NormalCorner &corner : corners_) {
         FaceNormal &n = faces[corner.face];
@@ -84,6 +70,28 @@ bool SharedNormalSurvey::LooksSmooth(const std::vector<Vec3> &normals, const Obj
             n.y += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
             n.z += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
         }
+    }
+    // Grouped by vertex in one counting pass (a general sort of millions of
+    // corners costs several times more), then by normal within each vertex.
+    int vertex_count = 0;
+    for (const NormalCorner &corner : corners_) vertex_count = std::max(vertex_count, corner.vertex + 1);
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(vertex_count) + 1, 0);
+    for (const NormalCorner &corner : corners_) ++starts[static_cast<std::size_t>(corner.vertex) + 1];
+    for (std::size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
+    std::vector<NormalCorner> grouped(corners_.size());
+    for (const NormalCorner &corner : corners_) {
+        NormalCorner &slot = grouped[starts[static_cast<std::size_t>(corner.vertex)]++];
+        slot = corner;
+        slot.normal = identify(corner.normal);
+    }
+    corners_.swap(grouped);
+    for (std::size_t first = 0; first < corners_.size();) {
+        std::size_t last = first;
+        while (last < corners_.size() && corners_[last].vertex == corners_[first].vertex) ++last;
+        std::sort(corners_.begin() + static_cast<std::ptrdiff_t>(first),
+                  corners_.begin() + static_cast<std::ptrdiff_t>(last),
+                  [](const NormalCorner &a, const NormalCorner &b) { return a.normal < b.normal; });
+        first = last;
     }
     // Each point where faces meet at an angle votes smooth when some of
     // those faces share a normal there, flat when none do.

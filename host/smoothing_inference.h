@@ -50,7 +50,7 @@ private:
                               const std::vector<FaceNormal> &faces);
 
     std::vector<NormalCorner> corners_;
-    // For each normal of the file, the first normal of the same value.
+    // For each normal of the file, the first normal of the same value met, or -1 before it is looked up.
     std::vector<int> same_value_;
     std::unordered_map<std::array<std::uint32_t, 3>, int, ValueHash> first_of_value_;
 };
