@@ -69,7 +69,11 @@ std::uint8_t *DibImage::NewPixelBlock(const BitmapInfoHeader &info) {
     if (!ComputeRowStride(info.biBitCount, info.biWidth, stride) || !AbsoluteHeight(info.biHeight, rows) ||
         !CheckedMultiply(rows, stride, bytes) || bytes == 0)
         return nullptr;
-    return static_cast<std::uint8_t *>(AllocBlock(MemoryKind::GlobalFixed, bytes));
+    // Zeroed, so that the bytes padding each row to its stride (which no
+    // conversion writes) never carry leftover heap bytes into a file.
+    auto *block = static_cast<std::uint8_t *>(AllocBlock(MemoryKind::GlobalFixed, bytes));
+    if (block != nullptr) std::memset(block, 0, bytes);
+    return block;
 }
 
 bool DibImage::Create(std::int32_t width, std::int32_t height, std::uint32_t bits) {

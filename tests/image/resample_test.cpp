@@ -168,6 +168,42 @@ TEST(Resample, OneBitWidthNotAMultipleOfEightLeavesTrailingBitsClear) {
     EXPECT_EQ(StoredRow(*image, 0), (Bytes{0xFF, 0xE0, 0, 0}));
 }
 
+// Row padding is zero whatever made the block: resampling or a depth conversion.
+struct PaddingCase {
+    const char *name;
+    std::uint32_t source_bits, target_bits;
+    bool resample;  // 3 x 2 resampled to 5 x 2; otherwise 5 x 2 converted
+};
+
+class RowPaddingTest : public testing::TestWithParam<PaddingCase> {};
+
+TEST_P(RowPaddingTest, IsZero) {
+    const PaddingCase &c = GetParam();
+    const std::size_t stride = (c.target_bits * 5 + 31) / 32 * 4;
+    const auto image = NewImage(c.resample ? 3 : 5, 2, c.source_bits);
+    ASSERT_NE(image, nullptr);
+    image_testing::FillPixels(*image, 0x55);
+    image_testing::DirtyTheHeap(stride * 2);
+    ASSERT_TRUE(c.resample ? image->Resample(5, 2) : image->ConvertDepth(c.target_bits, 0));
+    for (std::uint32_t r = 0; r < 2; ++r) {
+        const Bytes row = StoredRow(*image, r);
+        ASSERT_EQ(row.size(), stride);
+        for (std::size_t i = (c.target_bits * 5 + 7) / 8; i < stride; ++i)
+            EXPECT_EQ(row[i], 0) << "byte " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RowPaddingTest,
+                         testing::Values(PaddingCase{"ResampleEight", 8, 8, true},
+                                         PaddingCase{"ResampleSixteen", 16, 16, true},
+                                         PaddingCase{"ResampleTwentyFour", 24, 24, true},
+                                         PaddingCase{"ConvertToEight", 24, 8, false},
+                                         PaddingCase{"ConvertToSixteen", 24, 16, false},
+                                         PaddingCase{"ConvertToTwentyFour", 8, 24, false}),
+                         [](const testing::TestParamInfo<PaddingCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
 // --- header ---------------------------------------------------------------------
 
 TEST(Resample, RowOrderIsKept) {

@@ -54,6 +54,16 @@ inline void FillPixels(DibImage &image, std::uint8_t value) {
     std::memset(image.pixels, value, static_cast<std::size_t>(image.RowStride()) * RowCount(image));
 }
 
+// Frees a few blocks of `bytes` filled with 0xAA, so that the next block of
+// that size likely reuses one: a test then sees bytes a step forgot to write.
+inline void DirtyTheHeap(std::size_t bytes) {
+    std::vector<std::unique_ptr<std::uint8_t[]>> dirty;
+    for (int k = 0; k < 8; ++k) {
+        dirty.emplace_back(new std::uint8_t[bytes]);
+        std::memset(dirty.back().get(), 0xAA, bytes);
+    }
+}
+
 inline void SetPalette(DibImage &image, const std::vector<RgbQuad> &entries) {
     auto *palette =
         reinterpret_cast<RgbQuad *>(reinterpret_cast<std::uint8_t *>(image.header) + image.header->biSize);
