@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "export/number_format.h"
+#include "host/cli/option_parsing.h"
 #include "tests/support/number_format_reference.h"
 
 namespace {
@@ -79,10 +80,10 @@ void Work(std::uint64_t first, std::uint64_t last, std::uint64_t chunk_count, To
     }
 }
 
-bool ParseHex(const char *text, std::uint64_t &value) {
+bool ParseHex(const std::string &text, std::uint64_t &value) {
     char *end = nullptr;
-    value = std::strtoull(text, &end, 16);
-    return end != text && *end == '\0' && value <= 0xffffffffu;
+    value = std::strtoull(text.c_str(), &end, 16);
+    return !text.empty() && end != text.c_str() && *end == '\0' && value <= 0xffffffffu;
 }
 
 }  // namespace
@@ -90,25 +91,27 @@ bool ParseHex(const char *text, std::uint64_t &value) {
 int main(int argc, char **argv) {
     unsigned threads = std::thread::hardware_concurrency();
     std::uint64_t first = 0, last = 0xffffffffu;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (option == "--threads" && has_value) {
-            threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (option == "--first" && has_value && ParseHex(argv[i + 1], first)) {
-            ++i;
-        } else if (option == "--last" && has_value && ParseHex(argv[i + 1], last)) {
-            ++i;
-        } else {
-            std::fprintf(stderr, "usage: %s [--threads N] [--first HEX] [--last HEX]\n", argv[0]);
-            return 2;
-        }
-    }
+    CLI::App app("", "check_number_format");
+    cli::AddCommonOptions(app, "check_number_format [--threads N] [--first HEX] [--last HEX]");
+    app.description(
+        "Checks the SDF number formatter against its slow reference for every finite float,\n"
+        "widened to double, and for the shininess product of each. Exit status 1 on any mismatch.");
+    std::string first_text, last_text;
+    app.add_option("--threads", threads, "worker threads (default: all cores)")->type_name("N");
+    app.add_option("--first", first_text, "the lowest float bit pattern checked (default 0)")
+        ->type_name("HEX");
+    app.add_option("--last", last_text, "the highest float bit pattern checked (default ffffffff)")
+        ->type_name("HEX");
+    auto finish = [&]() -> std::string {
+        if (!first_text.empty() && !ParseHex(first_text, first))
+            return "--first wants 0 to ffffffff, not '" + first_text + "'";
+        if (!last_text.empty() && !ParseHex(last_text, last))
+            return "--last wants 0 to ffffffff, not '" + last_text + "'";
+        if (first > last) return "--first is above --last";
+        return {};
+    };
+    if (const int status = cli::ParseOrExit(app, argc, argv, finish); status >= 0) return status;
     if (threads == 0) threads = 1;
-    if (first > last) {
-        std::fprintf(stderr, "--first is above --last\n");
-        return 2;
-    }
 
     const auto start = std::chrono::steady_clock::now();
     Totals totals;

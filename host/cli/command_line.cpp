@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/cli/option_parsing.h"
+
 namespace cli {
 namespace {
 
@@ -31,105 +33,55 @@ bool ParseAxes(std::string_view text, int (&axis)[3]) {
     return text.empty();
 }
 
+constexpr const char *kDescription =
+    "Exports a Wavefront OBJ scene (with its MTL materials and textures) through the\n"
+    "exporter plug-in. The export runs in the output's folder: the plug-in writes each\n"
+    "texture there as a 256 x 256 TGA at the texture's name, beside OUTPUT.ovx.";
+
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string> &arguments, ExportCommand &command,
-                      std::string &problem) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        // Options with a value take it from the next argument or after '='.
-        std::string name = argument, value;
-        bool has_value = false;
-        if (argument.rfind("--", 0) == 0) {
-            if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-                name = argument.substr(0, equals);
-                value = argument.substr(equals + 1);
-                has_value = true;
-            }
-        }
-        auto take_value = [&]() {
-            if (has_value) return true;
-            if (i + 1 >= arguments.size()) {
-                problem = name + " needs a value";
-                return false;
-            }
-            value = arguments[++i];
-            return true;
-        };
-        if (name == "-h" || name == "--help") {
-            command.help = true;
-        } else if (name == "--info") {
-            command.info = true;
-        } else if (name == "--triangulate") {
-            command.triangulate = true;
-        } else if (name == "--keep-sdf") {
-            command.keep_sdf = true;
-        } else if (name == "--timings") {
-            command.timings = true;
-        } else if (name == "-q" || name == "--quiet") {
-            command.quiet = true;
-        } else if (name == "-o" || name == "--output") {
-            if (!take_value()) return false;
-            command.output = value;
-        } else if (name == "--plugin") {
-            if (!take_value()) return false;
-            command.plugin = value;
-        } else if (name == "--axes") {
-            if (!take_value()) return false;
-            if (!ParseAxes(value, command.axis)) {
-                problem = "--axes wants three different axes such as x,y,z or x,z,-y, not '" + value + "'";
-                return false;
-            }
-        } else if (name == "--scale") {
-            if (!take_value()) return false;
-            if (!ParseNumber(value, command.scale) || command.scale == 0.0f) {
-                problem = "--scale wants a nonzero number, not '" + value + "'";
-                return false;
-            }
-        } else if (name == "--smooth-angle") {
-            if (!take_value()) return false;
-            if (!ParseNumber(value, command.smooth_angle) || command.smooth_angle < 0 ||
-                command.smooth_angle > 180) {
-                problem = "--smooth-angle wants degrees from 0 to 180, not '" + value + "'";
-                return false;
-            }
-        } else if (name.size() > 1 && name.front() == '-') {
-            problem = "unknown option " + name;
-            return false;
-        } else if (command.scene.empty()) {
-            command.scene = argument;
-        } else {
-            problem = "one scene at a time: '" + argument + "' follows '" + command.scene + "'";
-            return false;
-        }
-    }
-    if (!command.help && !command.info && command.scene.empty()) {
-        problem = "no scene file given";
-        return false;
-    }
-    return true;
-}
+int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
+    CLI::App app("", "ovx-export");
+    AddCommonOptions(app, "ovx-export SCENE.obj [-o OUTPUT.ovx] [options]");
+    app.description(kDescription);
+    app.footer(
+        "Exit status: 0 when the export succeeded, 1 when it failed (what it wrote is\n"
+        "removed), 2 for a command line ovx-export does not understand.");
+    std::string axes, scale, smooth_angle;
+    app.add_option("scene", command.scenes, "the OBJ file to export");
+    app.add_option("-o,--output", command.output,
+                   "the final file (default: the scene's name with .ovx, beside it)");
+    app.add_option("--plugin", command.plugin, "the plug-in module (default: the one beside this program)");
+    app.add_flag("--info", command.info, "print what the plug-in reports about itself and exit");
+    const CLI::Option *axes_option =
+        app.add_option("--axes", axes, "output axes from the scene's: x,y,z (default), e.g. x,z,-y");
+    const CLI::Option *scale_option =
+        app.add_option("--scale", scale, "scale factor for positions (default 1)");
+    const CLI::Option *smooth_option =
+        app.add_option("--smooth-angle", smooth_angle,
+                       "smoothing angle in degrees for objects the file marks smooth (default 59.5)");
+    app.add_flag("--triangulate", command.triangulate,
+                 "split faces of more than four points into triangles (the exporter leaves such faces out)");
+    app.add_flag("--keep-sdf", command.keep_sdf, "keep the intermediate SDF scene file beside the output");
+    app.add_flag("--timings", command.timings, "print the time of each stage and the peak memory");
+    app.add_flag("-q,--quiet", command.quiet, "print errors only");
 
-const char *UsageText() {
-    return "usage: ovx-export SCENE.obj [-o OUTPUT.ovx] [options]\n"
-           "\n"
-           "Exports a Wavefront OBJ scene (with its MTL materials and textures) through the\n"
-           "exporter plug-in. The export runs in the output's folder: the plug-in writes each\n"
-           "texture there as a 256 x 256 TGA at the texture's name, beside OUTPUT.ovx.\n"
-           "\n"
-           "  -o, --output PATH     the final file (default: the scene's name with .ovx, beside it)\n"
-           "      --plugin PATH     the plug-in module (default: the one beside this program)\n"
-           "      --info            print what the plug-in reports about itself and exit\n"
-           "      --axes A,B,C      output axes from the scene's: x,y,z (default), e.g. x,z,-y\n"
-           "      --scale F         scale factor for positions (default 1)\n"
-           "      --smooth-angle D  smoothing angle in degrees for objects the file marks smooth\n"
-           "                        (default 59.5)\n"
-           "      --triangulate     split faces of more than four points into triangles\n"
-           "                        (the exporter leaves such faces out)\n"
-           "      --keep-sdf        keep the intermediate SDF scene file beside the output\n"
-           "      --timings         print the time of each stage and the peak memory\n"
-           "  -q, --quiet           print errors only\n"
-           "  -h, --help            this text\n";
+    // The values CLI11 hands over as text, checked here so that each names what it wants.
+    auto finish = [&]() -> std::string {
+        if (axes_option->count() > 0 && !ParseAxes(axes, command.axis))
+            return "--axes wants three different axes such as x,y,z or x,z,-y, not '" + axes + "'";
+        if (scale_option->count() > 0 && (!ParseNumber(scale, command.scale) || command.scale == 0.0f))
+            return "--scale wants a nonzero number, not '" + scale + "'";
+        if (smooth_option->count() > 0 && (!ParseNumber(smooth_angle, command.smooth_angle) ||
+                                           command.smooth_angle < 0 || command.smooth_angle > 180))
+            return "--smooth-angle wants degrees from 0 to 180, not '" + smooth_angle + "'";
+        if (command.info) return {};
+        if (command.scenes.empty()) return "no scene file given";
+        if (command.scenes.size() > 1)
+            return "one scene at a time: '" + command.scenes[1] + "' follows '" + command.scenes[0] + "'";
+        return {};
+    };
+    return ParseOrExit(app, argc, argv, finish);
 }
 
 }  // namespace cli

@@ -7,11 +7,10 @@
 namespace cli {
 
 struct ExportCommand {
-    std::string scene;   // the OBJ file
-    std::string output;  // empty: the scene's name with ".ovx", beside it
-    std::string plugin;  // empty: the plug-in built beside the program
+    std::vector<std::string> scenes;  // the OBJ files
+    std::string output;               // empty: the scene's name with ".ovx", beside it
+    std::string plugin;               // empty: the plug-in built beside the program
     bool info = false;
-    bool help = false;
     bool triangulate = false;
     bool keep_sdf = false;
     bool timings = false;
@@ -22,12 +21,10 @@ struct ExportCommand {
     float smooth_angle = 59.5f;
 };
 
-// Reads `arguments` (without the program's name). False with `problem` set
-// when an option is unknown, lacks its value or has a bad one.
-bool ParseCommandLine(const std::vector<std::string> &arguments, ExportCommand &command,
-                      std::string &problem);
-
-// The usage text that --help prints.
-const char *UsageText();
+// Reads argv[1 ... argc - 1] into `command`. Returns -1 when the export should
+// go on; otherwise the exit status after --help or --version (0, the text
+// printed) or after a command line it does not understand (2, the problem
+// printed as one line with a hint to --help).
+int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command);
 
 }  // namespace cli

@@ -125,7 +125,7 @@ int Run(const cli::ExportCommand &command) {
     if (identity.type != 2)
         return Fail(plugin_path + " is not an export plug-in (type " + std::to_string(identity.type) + ")");
 
-    const fs::path scene = Absolute(command.scene);
+    const fs::path scene = Absolute(command.scenes.front());
     fs::path output =
         command.output.empty() ? fs::path(scene).replace_extension(".ovx") : Absolute(command.output);
     const int file_type = cli::FindFileType(identity, output.string());
@@ -244,8 +244,8 @@ int Run(const cli::ExportCommand &command) {
     const SceneCounts counts = CountScene(doc);
     if (!command.quiet) {
         std::printf("scene      %s: %zu objects (%zu smooth), %s faces, %zu materials\n",
-                    command.scene.c_str(), counts.objects, counts.smooth, Grouped(counts.faces).c_str(),
-                    counts.materials);
+                    command.scenes.front().c_str(), counts.objects, counts.smooth,
+                    Grouped(counts.faces).c_str(), counts.materials);
         if (report.triangulated_faces > 0) {
             std::printf("           %s faces of more than four points split into triangles\n",
                         Grouped(report.triangulated_faces).c_str());
@@ -302,17 +302,8 @@ int Run(const cli::ExportCommand &command) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
     cli::ExportCommand command;
-    std::string problem;
-    if (!cli::ParseCommandLine(arguments, command, problem)) {
-        std::fprintf(stderr, "ovx-export: error: %s\n%s", problem.c_str(), cli::UsageText());
-        return 2;
-    }
-    if (command.help) {
-        std::fputs(cli::UsageText(), stdout);
-        return 0;
-    }
+    if (const int status = cli::ReadCommandLine(argc, argv, command); status >= 0) return status;
     try {
         return Run(command);
     } catch (const std::exception &failure) {

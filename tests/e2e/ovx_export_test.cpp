@@ -1,11 +1,10 @@
 // ovx-export run as a user runs it: on the bundled sample and on bad input.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 using testing_support::FileExists;
@@ -15,22 +14,10 @@ using testing_support::WriteFile;
 
 namespace {
 
-struct RunResult {
-    int exit_code = -1;
-    std::string out, err;
-};
+using RunResult = testing_support::ProgramRun;
 
-// Runs ovx-export with `arguments` (already quoted) from folder `dir`.
 RunResult RunExport(const TempDir &dir, const std::string &arguments) {
-    const std::string program = std::string(OVX_BINARY_DIR) + "/ovx-export";
-    const std::string command = "cd '" + dir.path().string() + "' && '" + program + "' " + arguments + " >'" +
-                                dir.File("stdout.txt") + "' 2>'" + dir.File("stderr.txt") + "'";
-    const int status = std::system(command.c_str());
-    RunResult result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(dir.File("stdout.txt"));
-    result.err = ReadFile(dir.File("stderr.txt"));
-    return result;
+    return testing_support::RunProgram(dir, "ovx-export", arguments);
 }
 
 const std::string kSample = std::string(OVX_SAMPLES_DIR) + "/sample.obj";

@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace {
 
@@ -48,26 +44,10 @@ std::string SixPixelBmp() {
     return file;
 }
 
-struct RunResult {
-    int exit_code;
-    std::string out;
-    std::string err;
-};
+using RunResult = testing_support::ProgramRun;
 
-// Runs dibtool in `dir` with `arguments` (already quoted where needed).
 RunResult RunDibtool(const TempDir &dir, const std::string &arguments) {
-    const std::string program = std::string(OVX_BINARY_DIR) + "/dibtool";
-    const std::string out = dir.File("stdout.txt");
-    const std::string err = dir.File("stderr.txt");
-    const std::string command = "cd '" + dir.path().string() + "' && '" + program + "' " + arguments + " >'" +
-                                out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-#ifdef _WIN32
-    const int exit_code = status;
-#else
-    const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    return {exit_code, ReadFile(out), ReadFile(err)};
+    return testing_support::RunProgram(dir, "dibtool", arguments);
 }
 
 class Dibtool : public testing::Test {

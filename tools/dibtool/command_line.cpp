@@ -1,8 +1,10 @@
 #include "tools/dibtool/command_line.h"
 
 #include <charconv>
-#include <cstring>
+#include <map>
 #include <string_view>
+
+#include "host/cli/option_parsing.h"
 
 namespace {
 
@@ -21,140 +23,130 @@ bool ParseSize(std::string_view text, int &width, int &height) {
            ParseNumber(text.substr(x + 1), 1, kLargest, height);
 }
 
-}  // namespace
-
-const char *DibtoolUsage() {
-    return "usage: dibtool INPUT.bmp OUTPUT [operations...]\n"
-           "\n"
-           "Reads a BMP file of 1, 4, 8, 16, 24 or 32 bits, applies the operations in the\n"
-           "order given, and writes OUTPUT: .tga as a TGA file, .bmp as a BMP file.\n"
-           "\n"
-           "operations:\n"
-           "  --depth 1|4|8|16|24|32   convert to that many bits per pixel\n"
-           "  --resize WxH             resample to W x H pixels\n"
-           "  --top-down               store the rows top row first\n"
-           "  --bottom-up              store the rows bottom row first\n"
-           "  --swap-red-blue          exchange red and blue (24-bit images only)\n"
-           "settings for every --depth, wherever they stand:\n"
-           "  --method default|dither|median-cut\n"
-           "        default: grey at 1, 4 and 8 bits, truncation at 16 bits\n"
-           "        dither: ordered dither onto a 6x6x6 colour cube at 8 bits,\n"
-           "                carried low bits at 16 bits\n"
-           "        median-cut: a palette made from the image at 4 and 8 bits\n"
-           "  --colours N              palette size for median-cut, 1 to 256\n"
-           "                           (default and at most 16 at 4 bits, 256 at 8 bits)\n"
-           "  --help                   this text\n"
-           "\n"
-           "Exit status: 0 when OUTPUT was written, 1 when reading, an operation or\n"
-           "writing failed (OUTPUT is then not written), 2 for a command line that\n"
-           "dibtool does not understand.\n";
-}
-
-bool ParseDibtoolCommand(int argc, const char *const *argv, DibtoolCommand &command, std::string &error) {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view value;
-        bool has_inline_value = false;
-        if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-            const std::size_t equals = arg.find('=');
-            if (equals != std::string_view::npos) {
-                value = arg.substr(equals + 1);
-                arg = arg.substr(0, equals);
-                has_inline_value = true;
-            }
-        }
-        // Takes the option's value from "--name=value" or from the next argument.
-        auto take_value = [&](std::string_view &out) {
-            if (has_inline_value) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = std::string(arg) + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-
-        if (arg == "--help" || arg == "-h") {
-            command.help = true;
-            return true;
-        }
-        if (arg == "--depth") {
-            std::string_view text;
-            if (!take_value(text)) return false;
-            int bits = 0;
-            if (!ParseNumber(text, 1, 32, bits) ||
-                (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
-                error = "--depth " + std::string(text) + ": the depth must be 1, 4, 8, 16, 24 or 32";
-                return false;
-            }
-            DibtoolOperation step;
-            step.kind = DibtoolOperation::Kind::Depth;
-            step.bits = static_cast<std::uint32_t>(bits);
-            step.spelling = "--depth " + std::string(text);
-            command.operations.push_back(step);
-        } else if (arg == "--resize") {
-            std::string_view text;
-            if (!take_value(text)) return false;
-            DibtoolOperation step;
-            step.kind = DibtoolOperation::Kind::Resize;
-            if (!ParseSize(text, step.width, step.height)) {
-                error =
-                    "--resize " + std::string(text) + ": the size must be WxH with W and H from 1 to 1048576";
-                return false;
-            }
-            step.spelling = "--resize " + std::string(text);
-            command.operations.push_back(step);
-        } else if (arg == "--method") {
-            std::string_view text;
-            if (!take_value(text)) return false;
-            if (text == "default") {
-                command.method = DepthMethod::Default;
-            } else if (text == "dither") {
-                command.method = DepthMethod::Dither;
-            } else if (text == "median-cut") {
-                command.method = DepthMethod::MedianCut;
-            } else {
-                error =
-                    "--method " + std::string(text) + ": the method must be default, dither or median-cut";
-                return false;
-            }
-        } else if (arg == "--colours") {
-            std::string_view text;
-            if (!take_value(text)) return false;
-            int colours = 0;
-            if (!ParseNumber(text, 1, 256, colours)) {
-                error = std::string(arg) + " " + std::string(text) + ": the count must be from 1 to 256";
-                return false;
-            }
-            command.colours = static_cast<std::uint32_t>(colours);
-        } else if (arg == "--top-down" || arg == "--bottom-up" || arg == "--swap-red-blue") {
-            if (has_inline_value) {
-                error = std::string(arg) + " takes no value";
-                return false;
-            }
-            DibtoolOperation step;
-            step.kind = arg == "--top-down"    ? DibtoolOperation::Kind::TopDown
-                        : arg == "--bottom-up" ? DibtoolOperation::Kind::BottomUp
-                                               : DibtoolOperation::Kind::SwapRedBlue;
-            step.spelling = std::string(arg);
-            command.operations.push_back(step);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + std::string(argv[i]);
+// One occurrence of a step option, its text as CLI11 recorded it, made into a
+// step. False with `problem` set when the value is not one dibtool knows.
+bool MakeStep(const std::string &name, const std::string &text, DibtoolOperation &step, bool &skip,
+              std::string &problem) {
+    skip = false;
+    if (name == "--depth") {
+        int bits = 0;
+        if (!ParseNumber(text, 1, 32, bits) ||
+            (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
+            problem = "--depth " + text + ": the depth must be 1, 4, 8, 16, 24 or 32";
             return false;
-        } else {
-            files.emplace_back(argv[i]);
         }
+        step.kind = DibtoolOperation::Kind::Depth;
+        step.bits = static_cast<std::uint32_t>(bits);
+        step.spelling = "--depth " + text;
+        return true;
     }
-    if (files.size() != 2) {
-        error =
-            files.size() < 2 ? "an input and an output file are needed" : "more than two file names given";
+    if (name == "--resize") {
+        step.kind = DibtoolOperation::Kind::Resize;
+        if (!ParseSize(text, step.width, step.height)) {
+            problem = "--resize " + text + ": the size must be WxH with W and H from 1 to 1048576";
+            return false;
+        }
+        step.spelling = "--resize " + text;
+        return true;
+    }
+    // The flags: "--top-down=no" is allowed as everywhere else, and means no step.
+    try {
+        skip = CLI::detail::to_flag_value(text) <= 0;
+    } catch (const std::invalid_argument &) {
+        problem = name + "=" + text + ": the value must be yes or no";
         return false;
     }
-    command.input = files[0];
-    command.output = files[1];
+    step.kind = name == "--top-down"    ? DibtoolOperation::Kind::TopDown
+                : name == "--bottom-up" ? DibtoolOperation::Kind::BottomUp
+                                        : DibtoolOperation::Kind::SwapRedBlue;
+    step.spelling = name;
     return true;
+}
+
+constexpr const char *kDescription =
+    "Reads a BMP file of 1, 4, 8, 16, 24 or 32 bits, applies the operations in the\n"
+    "order given, and writes OUTPUT: .tga as a TGA file, .bmp as a BMP file.";
+
+}  // namespace
+
+int ReadDibtoolCommandLine(int argc, const char *const *argv, DibtoolCommand &command) {
+    CLI::App app("", "dibtool");
+    cli::AddCommonOptions(app, "dibtool INPUT.bmp OUTPUT [operations...]");
+    app.description(kDescription);
+    app.footer(
+        "--method: default is grey at 1, 4 and 8 bits and truncation at 16 bits; dither is an\n"
+        "ordered dither onto a 6x6x6 colour cube at 8 bits and carried low bits at 16 bits;\n"
+        "median-cut makes a palette from the image at 4 and 8 bits.\n"
+        "\n"
+        "Exit status: 0 when OUTPUT was written, 1 when reading, an operation or\n"
+        "writing failed (OUTPUT is then not written), 2 for a command line that\n"
+        "dibtool does not understand.");
+    std::vector<std::string> files;
+    std::string method, colours;
+    app.add_option("files", files, "INPUT.bmp and OUTPUT")->type_name("FILE");
+
+    // Steps keep every occurrence; the order comes from CLI11's parse order.
+    const char *kOperations = "Operations (applied in the order given)";
+    std::vector<CLI::Option *> steps;
+    steps.push_back(app.add_option("--depth", "convert to that many bits per pixel: 1, 4, 8, 16, 24 or 32")
+                        ->type_name("BITS"));
+    steps.push_back(app.add_option("--resize", "resample to W x H pixels")->type_name("WxH"));
+    steps.push_back(app.add_flag("--top-down")->description("store the rows top row first"));
+    steps.push_back(app.add_flag("--bottom-up")->description("store the rows bottom row first"));
+    steps.push_back(
+        app.add_flag("--swap-red-blue")->description("exchange red and blue (24-bit images only)"));
+    for (CLI::Option *step : steps)
+        step->group(kOperations)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+
+    const char *kSettings = "Settings for every --depth, wherever they stand";
+    CLI::Option *method_option = app.add_option("--method", method, "default, dither or median-cut")
+                                     ->type_name("METHOD")
+                                     ->group(kSettings);
+    CLI::Option *colours_option =
+        app.add_option(
+               "--colours", colours,
+               "palette size for median-cut, 1 to 256 (default and at most 16 at 4 bits, 256 at 8 bits)")
+            ->type_name("N")
+            ->group(kSettings);
+
+    auto finish = [&]() -> std::string {
+        std::map<const CLI::Option *, std::size_t> taken;
+        for (const CLI::Option *option : app.parse_order()) {
+            bool is_step = false;
+            for (const CLI::Option *step : steps) is_step = is_step || step == option;
+            if (!is_step) continue;
+            const std::size_t index = taken[option]++;
+            const std::vector<std::string> &results = option->results();
+            if (index >= results.size()) continue;
+            DibtoolOperation step;
+            bool skip = false;
+            std::string problem;
+            if (!MakeStep(option->get_name(), results[index], step, skip, problem)) return problem;
+            if (!skip) command.operations.push_back(step);
+        }
+        if (method_option->count() > 0) {
+            if (method == "default") {
+                command.method = DepthMethod::Default;
+            } else if (method == "dither") {
+                command.method = DepthMethod::Dither;
+            } else if (method == "median-cut") {
+                command.method = DepthMethod::MedianCut;
+            } else {
+                return "--method " + method + ": the method must be default, dither or median-cut";
+            }
+        }
+        if (colours_option->count() > 0) {
+            int count = 0;
+            if (!ParseNumber(colours, 1, 256, count))
+                return "--colours " + colours + ": the count must be from 1 to 256";
+            command.colours = static_cast<std::uint32_t>(count);
+        }
+        if (files.size() != 2)
+            return files.size() < 2 ? "an input and an output file are needed"
+                                    : "more than two file names given";
+        command.input = files[0];
+        command.output = files[1];
+        return {};
+    };
+    return cli::ParseOrExit(app, argc, argv, finish);
 }

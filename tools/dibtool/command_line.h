@@ -18,7 +18,6 @@ struct DibtoolOperation {
 };
 
 struct DibtoolCommand {
-    bool help = false;
     std::string input;
     std::string output;
     std::vector<DibtoolOperation> operations;
@@ -30,10 +29,8 @@ struct DibtoolCommand {
     std::uint32_t DepthMode() const { return MakeDepthMode(method, colours == 256 ? 0 : colours); }
 };
 
-// Reads argv[1 ... argc - 1] into `command`. False with `error` set (one line,
-// no program name) when the command line is not one dibtool understands;
-// --help alone is enough for success.
-bool ParseDibtoolCommand(int argc, const char *const *argv, DibtoolCommand &command, std::string &error);
-
-// The text --help prints.
-const char *DibtoolUsage();
+// Reads argv[1 ... argc - 1] into `command`. Returns -1 when dibtool should go
+// on; otherwise the exit status after --help or --version (0, the text printed)
+// or after a command line it does not understand (2, the problem printed as
+// one line with a hint to --help).
+int ReadDibtoolCommandLine(int argc, const char *const *argv, DibtoolCommand &command);

@@ -1,6 +1,6 @@
 // dibtool: the image library from the command line. Reads a BMP file, applies
 // depth conversions, resampling, row-order changes and the red/blue swap in the
-// order given, and writes a TGA or BMP file. See DibtoolUsage() for the options.
+// order given, and writes a TGA or BMP file. See its --help for the options.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -78,15 +78,8 @@ bool Apply(DibImage &image, const DibtoolOperation &step, std::uint32_t mode, st
 
 int main(int argc, char **argv) {
     DibtoolCommand command;
+    if (const int status = ReadDibtoolCommandLine(argc, argv, command); status >= 0) return status;
     std::string error;
-    if (!ParseDibtoolCommand(argc, argv, command, error)) {
-        std::fprintf(stderr, "dibtool: %s\nTry 'dibtool --help'.\n", error.c_str());
-        return kBadCommandLine;
-    }
-    if (command.help) {
-        std::fputs(DibtoolUsage(), stdout);
-        return 0;
-    }
     const OutputType type = OutputTypeOf(command.output);
     if (type == OutputType::Unknown) {
         std::fprintf(stderr, "dibtool: %s: the output name must end in .tga or .bmp\n",
