@@ -11,6 +11,7 @@
 #include "host/cli/command_line.h"
 #include "host/cli/export_scene.h"
 #include "host/cli/export_summary.h"
+#include "host/cli/interrupt_cleanup.h"
 #include "host/cli/load_plugin.h"
 #include "host/cli/prepare_outputs.h"
 #include "host/cli/read_scene.h"
@@ -80,7 +81,15 @@ int Run(const cli::ExportCommand &command) {
 
     cli::OutputFiles files;
     if (!cli::PrepareOutputs(command, output, textures, files, problem)) return Fail(problem);
-    if (!cli::ExportScene(command, plugin, file_type, files, doc, terminal, problem)) return Fail(problem);
+    // An interrupted export takes back what it wrote, the final file too unless
+    // it was there before (the converter replaces that only once complete).
+    std::vector<fs::path> written = files.Written();
+    std::error_code exists_error;
+    if (!fs::exists(output, exists_error)) written.push_back(output);
+    cli::ArmInterruptCleanup(written);
+    const bool exported = cli::ExportScene(command, plugin, file_type, files, doc, terminal, problem);
+    cli::DisarmInterruptCleanup();
+    if (!exported) return Fail(problem);
     times.export_scene = Lap(mark);
 
     cli::ExportSummary summary = cli::SummariseExport(command.scenes.front(), doc, report, textures, files);
