@@ -37,20 +37,19 @@ void PrintIdentity(const LoadedPlugin &plugin) {
     }
 }
 
-int ChooseFileType(const LoadedPlugin &plugin, const std::string &output_path, std::string &problem) {
-    if (plugin.identity.type != 2) {
-        problem =
-            plugin.path + " is not an export plug-in (type " + std::to_string(plugin.identity.type) + ")";
+int ChooseFileType(const LoadedPlugin &plugin, const std::string &output_path, std::string &note,
+                   std::string &problem) {
+    const PluginIdentity &identity = plugin.identity;
+    if (identity.type != 2 || identity.file_extensions.empty()) {
+        problem = plugin.path + " is not an export plug-in (type " + std::to_string(identity.type) + ")";
         return -1;
     }
-    const int file_type = FindFileType(plugin.identity, output_path);
-    if (file_type < 0) {
-        std::string offered;
-        for (const std::string &extension : plugin.identity.file_extensions) offered += " ." + extension;
-        problem = "the plug-in writes no '" + std::filesystem::path(output_path).extension().string() +
-                  "' files (it offers:" + offered + ")";
-    }
-    return file_type;
+    const int file_type = FindFileType(identity, output_path);
+    if (file_type >= 0) return file_type;
+    note = output_path + " does not end in ." + identity.file_extensions.front() +
+           "; the plug-in writes it all the same, as its " + identity.file_types.front() + " file\n";
+    note.pop_back();
+    return 0;
 }
 
 bool BindToHost(const LoadedPlugin &plugin, std::string &problem) {

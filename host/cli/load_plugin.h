@@ -22,9 +22,12 @@ bool LoadPlugin(const ExportCommand &command, LoadedPlugin &plugin, std::string 
 // What --info prints: the module and everything it reports about itself.
 void PrintIdentity(const LoadedPlugin &plugin);
 
-// The index of the plug-in's file type for `output_path`. -1 with `problem`
-// set when the plug-in does not export at all or offers no such extension.
-int ChooseFileType(const LoadedPlugin &plugin, const std::string &output_path, std::string &problem);
+// The index of the plug-in's file type for `output_path`: the one whose
+// extension it has, or else the first (the file is the same whatever its
+// name), with `note` set to say so. -1 with `problem` set when the plug-in
+// does not export at all.
+int ChooseFileType(const LoadedPlugin &plugin, const std::string &output_path, std::string &note,
+                   std::string &problem);
 
 // MQInit with the stand-in host's module, and the host's own table bound to
 // it for the texture check. False with `problem` set when either fails.

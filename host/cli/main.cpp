@@ -15,6 +15,7 @@
 #include "host/cli/load_plugin.h"
 #include "host/cli/prepare_outputs.h"
 #include "host/cli/read_scene.h"
+#include "host/cli/resolve_paths.h"
 #include "host/cli/run_environment.h"
 #include "host/cli/texture_check.h"
 #include "host/document.h"
@@ -29,12 +30,6 @@ using Clock = std::chrono::steady_clock;
 int Fail(const std::string &message) {
     std::fprintf(stderr, "ovx-export: error: %s\n", message.c_str());
     return 1;
-}
-
-fs::path Absolute(const std::string &path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? fs::path(path) : absolute.lexically_normal();
 }
 
 // Seconds since `mark`, which moves on to now.
@@ -62,11 +57,15 @@ int Run(const cli::ExportCommand &command) {
         cli::PrintIdentity(plugin);
         return 0;
     }
-    const fs::path scene = Absolute(command.scenes.front());
-    const fs::path output =
-        command.output.empty() ? fs::path(scene).replace_extension(".ovx") : Absolute(command.output);
-    const int file_type = cli::ChooseFileType(plugin, output.string(), problem);
+    cli::ExportPaths paths;
+    if (!cli::ResolvePaths(command.scenes.front(), command.output, paths, problem)) return Fail(problem);
+    const fs::path &scene = paths.scene;
+    const fs::path &output = paths.output;
+    std::string note;
+    const int file_type = cli::ChooseFileType(plugin, output.string(), note, problem);
     if (file_type < 0) return Fail(problem);
+    if (!note.empty() && !command.quiet) std::fprintf(stderr, "ovx-export: note: %s\n", note.c_str());
+    if (!cli::CheckOutputFolder(output.parent_path(), problem)) return Fail(problem);
     if (!cli::BindToHost(plugin, problem)) return Fail(problem);
     times.load_plugin = Lap(mark);
 

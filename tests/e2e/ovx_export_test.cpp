@@ -110,7 +110,10 @@ struct FailureCase {
     const char *arguments;
     int exit_code;
     const char *message;
+    const char *folder = nullptr;  // made first when not null
 };
+
+const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
 class OvxExportFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -118,6 +121,7 @@ TEST_P(OvxExportFailure, SaysWhatIsWrongAndWritesNothing) {
     const FailureCase &c = GetParam();
     TempDir dir;
     if (c.obj != nullptr) WriteFile(dir.File("bad.obj"), c.obj);
+    if (c.folder != nullptr) std::filesystem::create_directories(dir.path() / c.folder);
     const RunResult run = RunExport(dir, c.arguments);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -132,8 +136,6 @@ const FailureCase kFailures[] = {
      "bad.obj:4: vertex index 9 is out of range (3 so far)"},
     {"MissingScene", nullptr, "missing.obj", 1, "missing.obj: cannot open"},
     {"EmptyScene", "", "bad.obj", 1, "bad.obj: holds no faces to export"},
-    {"WrongOutputType", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "bad.obj -o out.png", 1,
-     "the plug-in writes no '.png' files (it offers: .ovx)"},
     {"MissingPlugIn", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "bad.obj --plugin nowhere.so", 1,
      "cannot load the plug-in module"},
     {"NotAPlugIn", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
@@ -141,10 +143,63 @@ const FailureCase kFailures[] = {
     {"UnknownOption", nullptr, "bad.obj --fast", 2, "unknown option --fast"},
     {"BadAxes", nullptr, "bad.obj --axes x,x,z", 2, "--axes wants three different axes"},
     {"NoScene", nullptr, "", 2, "no scene file given"},
+    // Each problem with the paths says what to do about it.
+    {"SceneIsAFolder", nullptr, "scenes", 1, "scenes is a folder; name the .obj scene file in it", "scenes"},
+    {"OutputTakenBySdf", kTriangle, "bad.obj -o bad.sdf", 1,
+     "the output bad.sdf would be deleted with the intermediate .sdf file of the same name; choose another "
+     "extension"},
+    {"OutputIsTheScene", kTriangle, "bad.obj -o ./bad.obj", 1,
+     "the output ./bad.obj would replace the scene itself; choose another name (such as bad.ovx)"},
+    {"FolderCannotBeWritten", kTriangle, "bad.obj -o /proc/out.ovx", 1,
+     "cannot write in the output folder /proc ("},
+    {"FolderCannotBeMade", kTriangle, "bad.obj -o bad.obj/out.ovx", 1,
+     "bad.obj (Not a directory); choose another with -o"},
 };
 
 INSTANTIATE_TEST_SUITE_P(BadInput, OvxExportFailure, testing::ValuesIn(kFailures),
                          [](const testing::TestParamInfo<FailureCase> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+// Where the final file goes for each way of naming the output; the file is the
+// same glTF binary whatever its name.
+struct OutputCase {
+    const char *name;
+    const char *arguments;
+    const char *folder;  // made first when not null
+    const char *output;  // where the final file lands, in the test's folder
+    const char *note;    // on standard error; empty: nothing there
+};
+
+class OvxExportOutput : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(OvxExportOutput, LandsWhereTheUserExpects) {
+    const OutputCase &c = GetParam();
+    TempDir dir;
+    WriteFile(dir.File("tri.obj"), kTriangle);
+    if (c.folder != nullptr) std::filesystem::create_directories(dir.path() / c.folder);
+    const RunResult reference = RunExport(dir, "tri.obj -o reference.ovx -q");
+    ASSERT_EQ(reference.exit_code, 0) << reference.err;
+    const RunResult run = RunExport(dir, c.arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir.path() / c.output), ReadFile(dir.path() / "reference.ovx"));
+    if (*c.note == '\0') {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    }
+}
+
+const OutputCase kOutputs[] = {
+    {"FolderBySeparator", "tri.obj -o made/", nullptr, "made/tri.ovx", ""},
+    {"ExistingFolder", "tri.obj -o there", "there", "there/tri.ovx", ""},
+    {"OtherExtension", "tri.obj -o tri.glb", nullptr, "tri.glb",
+     "tri.glb does not end in .ovx; the plug-in writes it all the same, as its Orvane3D (*.ovx) file"},
+    {"ExtensionInOtherCase", "tri.obj -o TRI.OVX", nullptr, "TRI.OVX", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, OvxExportOutput, testing::ValuesIn(kOutputs),
+                         [](const testing::TestParamInfo<OutputCase> &param_info) {
                              return std::string(param_info.param.name);
                          });
 
