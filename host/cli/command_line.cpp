@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <string_view>
 #include <system_error>
 
@@ -36,13 +37,19 @@ bool ParseAxes(std::string_view text, int (&axis)[3]) {
 constexpr const char *kDescription =
     "Exports a Wavefront OBJ scene (with its MTL materials and textures) through the\n"
     "exporter plug-in. The export runs in the output's folder: the plug-in writes each\n"
-    "texture there as a 256 x 256 TGA at the texture's name, beside OUTPUT.ovx.";
+    "texture there as a 256 x 256 TGA at the texture's name, beside OUTPUT.ovx.\n"
+    "\n"
+    "Several scenes, or folders of them, go into the folder OUTDIR: each SCENE.obj\n"
+    "becomes OUTDIR/SCENE.ovx with its textures in OUTDIR/SCENE_textures/, exported\n"
+    "by N runs of this program side by side, each in a working folder of its own.";
 
 }  // namespace
 
 int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
     CLI::App app("", "ovx-export");
-    AddCommonOptions(app, "ovx-export SCENE.obj [-o OUTPUT.ovx] [options]");
+    AddCommonOptions(app,
+                     "ovx-export SCENE.obj [-o OUTPUT.ovx] [options]\n"
+                     "       ovx-export SCENE.obj... | FOLDER... -o OUTDIR/ [-j N] [--recursive] [options]");
     app.description(kDescription);
     app.footer(
         "Exit status: 0 when the export succeeded, 1 when it failed (what it wrote is\n"
@@ -65,8 +72,16 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
     app.add_flag("--keep-sdf", command.keep_sdf, "keep the intermediate SDF scene file beside the output");
     app.add_flag("--timings", command.timings, "print the time of each stage and the peak memory");
     app.add_flag("-q,--quiet", command.quiet, "print errors only");
+    const char *kMany = "Many scenes (several SCENEs, or folders of them, into the folder -o names)";
+    app.add_flag("-r,--recursive", command.recursive, "look for scenes in the folders' subfolders too")
+        ->group(kMany);
+    app.add_option("-j,--jobs", command.jobs, "exports run side by side (default: one per core)")
+        ->type_name("N")
+        ->group(kMany);
+    app.add_option("--report", command.report, "write the summary as JSON to FILE")->type_name("FILE");
 
     // The values CLI11 hands over as text, checked here so that each names what it wants.
+    std::map<const CLI::Option *, std::size_t> seen;
     auto finish = [&]() -> std::string {
         if (axes_option->count() > 0 && !ParseAxes(axes, command.axis))
             return "--axes wants three different axes such as x,y,z or x,z,-y, not '" + axes + "'";
@@ -77,8 +92,16 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
             return "--smooth-angle wants degrees from 0 to 180, not '" + smooth_angle + "'";
         if (command.info) return {};
         if (command.scenes.empty()) return "no scene file given";
-        if (command.scenes.size() > 1)
-            return "one scene at a time: '" + command.scenes[1] + "' follows '" + command.scenes[0] + "'";
+        // What every scene's export is given when the program runs itself once per scene.
+        for (const CLI::Option *option : app.parse_order()) {
+            const std::string name = option->get_name();
+            if (name != "--plugin" && name != "--axes" && name != "--scale" && name != "--smooth-angle" &&
+                name != "--triangulate" && name != "--keep-sdf" && name != "--timings")
+                continue;
+            std::size_t &taken = seen[option];
+            if (taken < option->results().size())
+                command.per_scene_options.push_back(name + "=" + option->results()[taken++]);
+        }
         return {};
     };
     return ParseOrExit(app, argc, argv, finish);

@@ -7,7 +7,7 @@
 namespace cli {
 
 struct ExportCommand {
-    std::vector<std::string> scenes;  // the OBJ files
+    std::vector<std::string> scenes;  // OBJ files, or folders of them
     std::string output;               // empty: the scene's name with ".ovx", beside it
     std::string plugin;               // empty: the plug-in built beside the program
     bool info = false;
@@ -19,6 +19,13 @@ struct ExportCommand {
     int axis[3] = {1, 2, 4};
     float scale = 1.0f;
     float smooth_angle = 59.5f;
+    // Many scenes at once: folders' subfolders too, and how many exports run side by side (0: one per core).
+    bool recursive = false;
+    unsigned jobs = 0;
+    std::string report;  // a JSON file for the summary; empty: none
+    // The options each scene's export takes, as "--name=value", for the
+    // program's own runs when it converts many scenes.
+    std::vector<std::string> per_scene_options;
 };
 
 // Reads argv[1 ... argc - 1] into `command`. Returns -1 when the export should

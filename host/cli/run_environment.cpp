@@ -16,17 +16,22 @@
 
 namespace cli {
 
-std::filesystem::path ExecutableFolder() {
+std::filesystem::path ExecutablePath() {
 #if defined(_WIN32)
     char path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return std::filesystem::current_path();
-    return std::filesystem::path(path).parent_path();
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::filesystem::path(path);
 #else
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : self.parent_path();
+    return error ? std::filesystem::path() : self;
 #endif
+}
+
+std::filesystem::path ExecutableFolder() {
+    const std::filesystem::path self = ExecutablePath();
+    return self.empty() ? std::filesystem::current_path() : self.parent_path();
 }
 
 std::filesystem::path DefaultPluginPath() {

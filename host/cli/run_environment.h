@@ -12,6 +12,8 @@ inline constexpr const char *kPluginFileName = "OVXExport.dll";
 inline constexpr const char *kPluginFileName = "OVXExport.so";
 #endif
 
+// The running executable; empty when unknown.
+std::filesystem::path ExecutablePath();
 // The folder of the running executable; the current folder when unknown.
 std::filesystem::path ExecutableFolder();
 // The plug-in module used without --plugin: the one beside the program (the build tree), else the one in

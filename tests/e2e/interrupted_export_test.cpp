@@ -1,7 +1,7 @@
 // ovx-export interrupted in the middle of an export: whatever the signal and
 // whatever stage it lands in, nothing the export wrote is left behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -106,5 +106,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<InterruptCase> &param_info) {
         return std::string(param_info.param.name);
     });
+
+// Many scenes: stopping the program stops the exports in progress, each of
+// which takes back what it wrote, and the working folders go too.
+TEST(InterruptedBatch, LeavesOnlyWhatWasFinished) {
+    TempDir dir;
+    fs::copy_file(std::string(OVX_SAMPLES_DIR) + "/swirl.png", dir.File("swirl.png"));
+    WriteFile(dir.File("paint.mtl"), "newmtl paint\nmap_Kd swirl.png\n");
+    const std::string grid = GridScene(400);
+    for (const char *name : {"one.obj", "two.obj"}) WriteFile(dir.File(name), grid);
+    fs::create_directories(dir.path() / "out");
+    WriteFile(dir.path() / "out/old.txt", "kept");
+
+    const std::string program = std::string(OVX_BINARY_DIR) + "/ovx-export";
+    const std::string one = dir.File("one.obj"), two = dir.File("two.obj"), out = dir.File("out");
+    const char *argv[] = {program.c_str(), one.c_str(), two.c_str(), "-o", out.c_str(), "-j", "2", "-q",
+                          nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char *const *>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Wait until a scene file is being written in a working folder.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool reached = false;
+    int status = 0;
+    while (!reached && std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(dir.path() / "out", error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->path().extension() == ".sdf" && fs::file_size(it->path(), error) >= (1u << 20) && !error)
+                reached = true;
+        }
+        if (!reached && waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(reached) << "the exports ended before a scene file appeared";
+    kill(pid, SIGTERM);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    // The exports stop cleaning up before the program ends.
+    std::vector<std::string> left;
+    for (const auto &entry : fs::recursive_directory_iterator(dir.path() / "out"))
+        left.push_back(entry.path().lexically_relative(dir.path() / "out").string());
+    EXPECT_EQ(left, std::vector<std::string>{"old.txt"});
+}
 
 }  // namespace

@@ -144,7 +144,8 @@ const FailureCase kFailures[] = {
     {"BadAxes", nullptr, "bad.obj --axes x,x,z", 2, "--axes wants three different axes"},
     {"NoScene", nullptr, "", 2, "no scene file given"},
     // Each problem with the paths says what to do about it.
-    {"SceneIsAFolder", nullptr, "scenes", 1, "scenes is a folder; name the .obj scene file in it", "scenes"},
+    {"FolderWithoutScenes", nullptr, "scenes -o out/", 1,
+     "scenes holds no .obj scene files (--recursive looks in its subfolders too)", "scenes"},
     {"OutputTakenBySdf", kTriangle, "bad.obj -o bad.sdf", 1,
      "the output bad.sdf would be deleted with the intermediate .sdf file of the same name; choose another "
      "extension"},

@@ -1,0 +1,92 @@
+#include "host/cli/export_report.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace cli {
+namespace {
+
+nlohmann::json TextureList(const std::vector<TextureEntry> &textures) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const TextureEntry &texture : textures)
+        list.push_back({{"name", texture.name}, {"material", texture.material}});
+    return list;
+}
+
+}  // namespace
+
+nlohmann::json SceneReport(const ExportSummary &summary) {
+    const StageTimes &times = summary.times;
+    return {
+        {"input", summary.input},
+        {"output", summary.output.string()},
+        {"ok", true},
+        {"objects", summary.objects},
+        {"triangles", summary.triangles},
+        {"materials", summary.materials},
+        {"textures_written", summary.textures_written},
+        {"textures_missing", TextureList(summary.textures_missing)},
+        {"textures_unreadable", TextureList(summary.textures_unreadable)},
+        {"faces_triangulated", summary.triangulated_faces},
+        {"warnings", summary.warnings},
+        {"stage_seconds",
+         {{"load_plugin", times.load_plugin},
+          {"read_scene", times.read_scene},
+          {"check_textures", times.check_textures},
+          {"export", times.export_scene},
+          {"total", times.Total()}}},
+        {"peak_memory_kib", summary.peak_memory_kib},
+    };
+}
+
+nlohmann::json FailedSceneReport(const std::string &input, const std::filesystem::path &output,
+                                 const std::string &error) {
+    return {{"input", input}, {"output", output.string()}, {"ok", false}, {"error", error}};
+}
+
+nlohmann::json RunReport(const nlohmann::json &scenes, double seconds, unsigned jobs) {
+    std::size_t converted = 0, failed = 0, triangles = 0;
+    for (const nlohmann::json &scene : scenes) {
+        if (scene.value("ok", false)) {
+            ++converted;
+            triangles += scene.value("triangles", std::size_t{0});
+        } else {
+            ++failed;
+        }
+    }
+    return {{"scenes", scenes},       {"converted", converted}, {"failed", failed},
+            {"triangles", triangles}, {"seconds", seconds},     {"jobs", jobs}};
+}
+
+bool WriteReport(const std::filesystem::path &path, const nlohmann::json &report, std::string &problem) {
+    const std::filesystem::path partial = path.string() + ".part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        // Names in the scene's own code page need not be UTF-8: such bytes become U+FFFD.
+        out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            problem = "cannot write the report " + path.string();
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        problem = "cannot write the report " + path.string();
+        return false;
+    }
+    return true;
+}
+
+bool ReadReport(const std::filesystem::path &path, nlohmann::json &report) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    report = nlohmann::json::parse(in, nullptr, false);
+    return !report.is_discarded();
+}
+
+}  // namespace cli
