@@ -55,20 +55,25 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
         "Exit status: 0 when the export succeeded, 1 when it failed (what it wrote is\n"
         "removed), 2 for a command line ovx-export does not understand.");
     std::string axes, scale, smooth_angle;
-    app.add_option("scene", command.scenes, "the OBJ file to export");
+    app.add_option("scene", command.scenes, "the OBJ file to export (or several, or folders of them)")
+        ->type_name("SCENE");
     app.add_option("-o,--output", command.output,
-                   "the final file (default: the scene's name with .ovx, beside it)");
-    app.add_option("--plugin", command.plugin, "the plug-in module (default: the one beside this program)");
+                   "the final file, or a folder (default: the scene's name with .ovx)")
+        ->type_name("PATH");
+    app.add_option("--plugin", command.plugin, "the plug-in module (default: the one beside this program)")
+        ->type_name("PATH");
     app.add_flag("--info", command.info, "print what the plug-in reports about itself and exit");
     const CLI::Option *axes_option =
-        app.add_option("--axes", axes, "output axes from the scene's: x,y,z (default), e.g. x,z,-y");
+        app.add_option("--axes", axes, "output axes from the scene's: x,y,z (default), e.g. x,z,-y")
+            ->type_name("A,B,C");
     const CLI::Option *scale_option =
-        app.add_option("--scale", scale, "scale factor for positions (default 1)");
+        app.add_option("--scale", scale, "scale factor for positions (default 1)")->type_name("F");
     const CLI::Option *smooth_option =
         app.add_option("--smooth-angle", smooth_angle,
-                       "smoothing angle in degrees for objects the file marks smooth (default 59.5)");
+                       "smoothing angle for objects the file marks smooth (default 59.5)")
+            ->type_name("DEGREES");
     app.add_flag("--triangulate", command.triangulate,
-                 "split faces of more than four points into triangles (the exporter leaves such faces out)");
+                 "split faces of more than four points (the exporter leaves them out)");
     app.add_flag("--keep-sdf", command.keep_sdf, "keep the intermediate SDF scene file beside the output");
     app.add_flag("--timings", command.timings, "print the time of each stage and the peak memory");
     app.add_flag("-q,--quiet", command.quiet, "print errors only");
