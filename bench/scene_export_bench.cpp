@@ -2,7 +2,8 @@
 // whose cells are alternately one quad or two triangles, every vertex shared):
 // - SDF bytes per second of WriteModel against a naive writer that formats
 //   every value with snprintf("%f") / "%d", same host calls, same stream;
-// - ComputeCornerNormals per corner against its face-normal pass alone;
+// - face and corner normals per corner against the face-normal pass alone,
+//   both on the object's arrays gathered from the host once (timed apart);
 // - the peak heap of one WriteModel call against the size of the file.
 // The ratios are printed after the table.
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "export/gather_mesh.h"
 #include "export/number_format.h"
 #include "export/sdf_writer.h"
 #include "export/text_writer.h"
@@ -28,6 +30,7 @@
 #include "host/host_session.h"
 #include "hostapi/host_function_table.h"
 #include "mesh/corner_normals.h"
+#include "mesh/gathered_mesh.h"
 
 // --- heap accounting: every operator new of the process passes here ----------
 
@@ -129,6 +132,30 @@ FileDialogInfo Record() {
     return record;
 }
 
+// The corner normals of one object as WriteModel computes them: the object
+// gathered once, face normals, then corner normals.
+struct ObjectNormals {
+    GatheredMesh mesh;
+    std::vector<float> corners;  // 3 floats per corner of the gathered mesh
+};
+
+void ComputeNormalsOf(const GatheredMesh &mesh, std::vector<float> *corners) {
+    std::vector<float> face_normals(mesh.face_count() * 3);
+    ComputeFaceNormals(face_normals.data(), mesh.positions.data(), mesh.vertex_count(), 3,
+                       mesh.corner_vertices.data(), mesh.face_offsets.data(), mesh.face_count());
+    corners->resize(mesh.corner_count() * 3);
+    ComputeCornerNormals(corners->data(), mesh.corner_vertices.data(), mesh.face_offsets.data(),
+                         mesh.face_count(), mesh.vertex_count(), face_normals.data(), mesh.smooth,
+                         mesh.smooth_angle);
+}
+
+ObjectNormals NormalsOf(MQObject object) {
+    ObjectNormals normals;
+    GatherMesh(object, &normals.mesh);
+    ComputeNormalsOf(normals.mesh, &normals.corners);
+    return normals;
+}
+
 // --- the naive writer: the same file layout and host calls, every value
 // through snprintf ------------------------------------------------------------
 
@@ -223,12 +250,12 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
         NaivePoint3(writer, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
     Print(writer, "\t\t\t} /* Positions */ \n");
 
-    const CornerNormalSet normals = ComputeCornerNormals(copy);
+    const ObjectNormals normals = NormalsOf(copy);
     Print(writer, "\t\t\tNormals[%d] \n\t\t\t{ \n", 3 * t_count);
     for (int f = 0; f < faces; ++f) {
         const int n = Host().MQObj_GetFacePointCount(copy, f);
         for (int c = 0; c < 3 * triangles(n); ++c) {
-            const float *slot = &normals.corners[(static_cast<std::size_t>(f) * 4 + kOrder[c]) * 3];
+            const float *slot = &normals.corners[(normals.mesh.face_offsets[f] + kOrder[c]) * 3];
             NaivePoint3(writer, -slot[0], slot[1], slot[2]);
         }
     }
@@ -301,21 +328,38 @@ void BM_TextStreamOnly(benchmark::State &state) {
     state.SetBytesProcessed(bytes * state.iterations());
 }
 
-void BM_ComputeCornerNormals(benchmark::State &state) {
+// Reading the object from the host into plain arrays, once per export of it.
+void BM_GatherMesh(benchmark::State &state) {
     Scene &scene = TheScene();
     for (auto _ : state) {
-        CornerNormalSet set = ComputeCornerNormals(scene.object);
-        benchmark::DoNotOptimize(set.corners.data());
+        GatheredMesh mesh;
+        GatherMesh(scene.object, &mesh);
+        benchmark::DoNotOptimize(mesh.corner_vertices.data());
+    }
+    state.SetItemsProcessed(scene.corners * state.iterations());
+}
+
+// Face and corner normals on the gathered arrays.
+void BM_ComputeCornerNormals(benchmark::State &state) {
+    Scene &scene = TheScene();
+    GatheredMesh mesh;
+    GatherMesh(scene.object, &mesh);
+    for (auto _ : state) {
+        std::vector<float> corners;
+        ComputeNormalsOf(mesh, &corners);
+        benchmark::DoNotOptimize(corners.data());
     }
     state.SetItemsProcessed(scene.corners * state.iterations());
 }
 
 void BM_FaceNormalPass(benchmark::State &state) {
     Scene &scene = TheScene();
-    const int faces = Host().MQObj_GetFaceCount(scene.object);
-    const int vertices = Host().MQObj_GetVertexCount(scene.object);
+    GatheredMesh mesh;
+    GatherMesh(scene.object, &mesh);
     for (auto _ : state) {
-        std::vector<float> normals = ComputeFaceNormals(scene.object, faces, vertices);
+        std::vector<float> normals(mesh.face_count() * 3);
+        ComputeFaceNormals(normals.data(), mesh.positions.data(), mesh.vertex_count(), 3,
+                           mesh.corner_vertices.data(), mesh.face_offsets.data(), mesh.face_count());
         benchmark::DoNotOptimize(normals.data());
     }
     state.SetItemsProcessed(scene.corners * state.iterations());
@@ -349,6 +393,7 @@ void BM_SnprintfF(benchmark::State &state) {
 BENCHMARK(BM_WriteModel)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_NaiveSnprintfWriteModel)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_TextStreamOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_GatherMesh)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ComputeCornerNormals)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_FaceNormalPass)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_FormatFixed)->Unit(benchmark::kMicrosecond);

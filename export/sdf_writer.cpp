@@ -3,15 +3,15 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <string_view>
 #include <vector>
 
+#include "export/gather_mesh.h"
 #include "export/number_format.h"
 #include "hostapi/change_extension.h"
 #include "hostapi/host_function_table.h"
 #include "mesh/corner_normals.h"
+#include "mesh/gathered_mesh.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void EmitPoint3(TextWriter &writer, float x, float y, float z) {
 // The triangles of a face: (0, 2, 1) for a triangle, then (0, 3, 2) for a quad.
 constexpr int kTriangleCorners[6] = {0, 2, 1, 0, 3, 2};
 
-std::int64_t TrianglesOf(int point_count) {
+std::int64_t TrianglesOf(std::uint32_t point_count) {
     return point_count == 3 ? 1 : point_count == 4 ? 2 : 0;
 }
 
@@ -211,13 +211,6 @@ int EmitMaterials(TextWriter &writer, MQDocument doc) {
     return material_count;
 }
 
-// count x per elements of `element_size` bytes, or std::bad_alloc when that
-// could never be allocated.
-std::size_t CheckedElements(std::size_t count, std::size_t per, std::size_t element_size) {
-    if (count > std::numeric_limits<std::size_t>::max() / element_size / per) throw std::bad_alloc();
-    return count * per;
-}
-
 // A per-triangle list of corner numbers (FaceNormals, FaceTexCoords): triangle
 // t owns the corners 3t, 3t + 1 and 3t + 2, so both columns only count up.
 void EmitCornerLists(TextWriter &writer, std::string_view head, std::string_view label,
@@ -261,15 +254,29 @@ void WriteSceneHeader(TextWriter &writer) {
 }
 
 void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record) {
-    // Counts. The host must answer every pass over the faces alike, so that each
-    // per-triangle block holds T entries and each per-corner block 3T.
-    int face_count = Host().MQObj_GetFaceCount(copy);
-    int vertex_count = Host().MQObj_GetVertexCount(copy);
-    if (face_count < 0) face_count = 0;
-    if (vertex_count < 0) vertex_count = 0;
+    // The object's geometry, read from the host once.
+    GatheredMesh mesh;
+    GatherMesh(copy, &mesh);
+    const std::size_t face_count = mesh.face_count();
+    const std::size_t vertex_count = mesh.vertex_count();
     std::int64_t triangle_count = 0;
-    for (int f = 0; f < face_count; ++f)
-        triangle_count += TrianglesOf(Host().MQObj_GetFacePointCount(copy, f));
+    for (std::size_t f = 0; f < face_count; ++f) triangle_count += TrianglesOf(mesh.face_size(f));
+
+    // Corner normals, from the positions in the host's own axes.
+    std::vector<float> normals(mesh.corner_count() * 3);
+    {
+        std::vector<float> face_normals(face_count * 3);
+        ComputeFaceNormals(face_normals.data(), mesh.positions.data(), vertex_count, 3,
+                           mesh.corner_vertices.data(), mesh.face_offsets.data(), face_count);
+        ComputeCornerNormals(normals.data(), mesh.corner_vertices.data(), mesh.face_offsets.data(),
+                             face_count, vertex_count, face_normals.data(), mesh.smooth, mesh.smooth_angle);
+    }
+
+    // Positions through the host's axis conversion (the normals do not take it).
+    if (vertex_count > 0) {
+        FileDialogInfo axis_record = record;
+        Host().MQ_ExportAxis(&axis_record, mesh.positions.data(), static_cast<int>(vertex_count));
+    }
 
     // Head of the model.
     char name[kHostTextSize] = {};
@@ -291,22 +298,18 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     writer.Write("\t\t\t\t1 /* Face Normals */ \n");
     writer.Write("\t\t\t\t1 /* Face TexCoords */ \n");
     writer.Write("\t\t\t\t1 /* Face Materials */ \n");
-    Emit(writer, "\t\t\t\t", std::int64_t{vertex_count}, " /* Num Positions */ \n");
+    Emit(writer, "\t\t\t\t", static_cast<std::int64_t>(vertex_count), " /* Num Positions */ \n");
     Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num Normals */ \n");
     Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num TexCoords */ \n");
     writer.Write("\t\t\t\t0 /* Num BaseVertices */ \n");
     writer.Write("\t\t\t\t0 /* Has VertexWeights */ \n\t\t\t} \n");
 
-    // Face positions. Only triangles and quads are fetched: the host writes one
-    // index per point of the face into the four-entry buffer.
+    // Face positions: each triangle's vertices in the file's corner order.
     Emit(writer, "\t\t\tFacePositions[", triangle_count, "] \n\t\t\t{ \n");
     DecimalCounter triangle;
-    for (int f = 0; f < face_count; ++f) {
-        const int point_count = Host().MQObj_GetFacePointCount(copy, f);
-        if (point_count != 3 && point_count != 4) continue;
-        int points[4] = {0, 0, 0, 0};
-        Host().MQObj_GetFacePointArray(copy, f, points);
-        for (int corner = 0; corner < 3 * TrianglesOf(point_count); corner += 3) {
+    for (std::size_t f = 0; f < face_count; ++f) {
+        const int *points = mesh.corner_vertices.data() + mesh.face_offsets[f];
+        for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); corner += 3) {
             Emit(writer, "\t\t\t\t", std::int64_t{points[kTriangleCorners[corner]]}, " ",
                  std::int64_t{points[kTriangleCorners[corner + 1]]}, " ",
                  std::int64_t{points[kTriangleCorners[corner + 2]]}, " /* Face Positions ", Next{&triangle},
@@ -324,55 +327,37 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     // like a negative one, so the file never names a missing material.
     Emit(writer, "\t\t\tFaceMaterials[", triangle_count, "] \n\t\t\t{ \n");
     DecimalCounter material_triangle;
-    for (int f = 0; f < face_count; ++f) {
-        int material = Host().MQObj_GetFaceMaterial(copy, f);
+    for (std::size_t f = 0; f < face_count; ++f) {
+        int material = mesh.face_materials[f];
         if (material < 0 || material >= material_slots) material = 0;
-        const std::int64_t triangles = TrianglesOf(Host().MQObj_GetFacePointCount(copy, f));
-        for (std::int64_t k = 0; k < triangles; ++k)
+        for (std::int64_t k = TrianglesOf(mesh.face_size(f)); k > 0; --k)
             Emit(writer, "\t\t\t\t", std::int64_t{material}, " /* Face Material ", Next{&material_triangle},
                  " */ \n");
     }
     writer.Write("\t\t\t} /* FaceMaterials */ \n");
 
-    // Positions, through the host's axis conversion (the normals do not take it).
-    {
-        std::vector<float> positions(CheckedElements(vertex_count > 0 ? vertex_count : 1, 3, sizeof(float)));
-        FileDialogInfo axis_record = record;
-        Host().MQObj_GetVertexArray(copy, positions.data());
-        Host().MQ_ExportAxis(&axis_record, positions.data(), vertex_count);
-        Emit(writer, "\t\t\tPositions[", std::int64_t{vertex_count}, "] \n\t\t\t{ \n");
-        for (std::size_t v = 0; v < static_cast<std::size_t>(vertex_count); ++v)
-            EmitPoint3(writer, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
-        writer.Write("\t\t\t} /* Positions */ \n");
+    Emit(writer, "\t\t\tPositions[", static_cast<std::int64_t>(vertex_count), "] \n\t\t\t{ \n");
+    const float *positions = mesh.positions.data();
+    for (std::size_t v = 0; v < vertex_count; ++v)
+        EmitPoint3(writer, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+    writer.Write("\t\t\t} /* Positions */ \n");
 
-        // Normals, one per triangle corner, in the host's axes with x negated.
-        const CornerNormalSet normals = ComputeCornerNormals(copy);
-        const std::vector<float> &corners = normals.corners;
-        Emit(writer, "\t\t\tNormals[", 3 * triangle_count, "] \n\t\t\t{ \n");
-        for (int f = 0; f < face_count; ++f) {
-            const int point_count = Host().MQObj_GetFacePointCount(copy, f);
-            const std::size_t face_base = static_cast<std::size_t>(f) * kCornerFloatsPerFace;
-            for (int corner = 0; corner < 3 * TrianglesOf(point_count); ++corner) {
-                const std::size_t at = face_base + 3 * static_cast<std::size_t>(kTriangleCorners[corner]);
-                // A host that answers the set's passes differently gets zero normals, not a stray read.
-                if (at + 3 > corners.size()) {
-                    EmitPoint3(writer, -0.0f, 0.0f, 0.0f);
-                    continue;
-                }
-                EmitPoint3(writer, -corners[at], corners[at + 1], corners[at + 2]);
-            }
+    // Normals, one per triangle corner, with x negated.
+    Emit(writer, "\t\t\tNormals[", 3 * triangle_count, "] \n\t\t\t{ \n");
+    for (std::size_t f = 0; f < face_count; ++f) {
+        const float *face = normals.data() + std::size_t{mesh.face_offsets[f]} * 3;
+        for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); ++corner) {
+            const float *n = face + 3 * kTriangleCorners[corner];
+            EmitPoint3(writer, -n[0], n[1], n[2]);
         }
-        writer.Write("\t\t\t} /* Normals  */ \n");
     }
+    writer.Write("\t\t\t} /* Normals  */ \n");
 
     // Texture coordinates, (u, -v) per triangle corner.
     Emit(writer, "\t\t\tTexCoords[", 3 * triangle_count, "] \n\t\t\t{ \n");
-    for (int f = 0; f < face_count; ++f) {
-        const int point_count = Host().MQObj_GetFacePointCount(copy, f);
-        if (point_count != 3 && point_count != 4) continue;
-        float uv[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        Host().MQObj_GetFaceCoordinateArray(copy, f, uv);
-        for (int corner = 0; corner < 3 * TrianglesOf(point_count); ++corner) {
+    for (std::size_t f = 0; f < face_count; ++f) {
+        const float *uv = mesh.corner_texcoords.data() + 2 * std::size_t{mesh.face_offsets[f]};
+        for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); ++corner) {
             const int k = kTriangleCorners[corner];
             Emit(writer, "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t", Fixed{uv[2 * k]}, " ",
                  Fixed{-uv[2 * k + 1]}, " \n\t\t\t\t} \n");

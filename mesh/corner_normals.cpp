@@ -1,12 +1,10 @@
 #include "mesh/corner_normals.h"
 
 #include <cmath>
-#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
-
-#include "hostapi/host_function_table.h"
 
 // Every operation on the float data is single precision, in the order written,
 // and this file is built without fused multiply-add: every build writes the
@@ -14,20 +12,18 @@
 
 namespace {
 
-constexpr int kSmoothShading = 1;
 // Degrees to radians, held as a float on purpose: at 90 degrees the threshold
 // is then about +1.2e-8, not 0, so faces at exactly a right angle stay apart.
 constexpr float kRadiansPerDegree = 0.017453292f;
 // Marks a corner that joined no cluster; it keeps the zero normal.
 constexpr std::int32_t kNoCluster = -1;
 
-// count * per, or std::bad_alloc when that many elements of `element_size`
-// bytes could never be allocated (the export treats it as exhausted memory).
-std::size_t CheckedCount(std::size_t count, std::size_t per, std::size_t element_size) {
-    const std::size_t limit = std::numeric_limits<std::size_t>::max() / element_size;
-    if (per != 0 && count > limit / per) throw std::bad_alloc();
-    return count * per;
-}
+// One group of faces sharing a normal at one vertex, while the normals are built.
+struct NormalCluster {
+    float sum[3];          // running sum of the members' face normals; then the corner normal
+    std::int32_t members;  // corners that joined; 0 marks a head no corner has reached
+    std::int32_t next;     // pool index of the vertex's next cluster in founding order; 0 = none
+};
 
 Normal3 Normalised(float x, float y, float z) {
     const float length = std::sqrt(x * x + y * y + z * z);
@@ -41,14 +37,11 @@ float Dot(const Normal3 &a, const Normal3 &b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-bool IsTriangleOrQuad(int point_count) {
-    return point_count == 3 || point_count == 4;
-}
-
-// True when every one of the face's point indices names a vertex of the object.
-bool PointsInRange(const int *points, int point_count, int vertex_count) {
-    for (int k = 0; k < point_count; ++k) {
-        if (points[k] < 0 || points[k] >= vertex_count) return false;
+// True when the face has a surface whose every vertex exists.
+bool FaceIsUsable(const int *vertices, std::uint32_t corner_count, std::size_t vertex_count) {
+    if (corner_count < 3) return false;
+    for (std::uint32_t k = 0; k < corner_count; ++k) {
+        if (vertices[k] < 0 || static_cast<std::size_t>(vertices[k]) >= vertex_count) return false;
     }
     return true;
 }
@@ -68,42 +61,45 @@ bool Agrees(const Normal3 &face_normal, float face_length2, const float *sum, do
 }
 
 // Smooth shading: groups the corners met at each vertex into clusters and
-// fills `corners` from the normalised cluster sums.
-void SmoothCornerNormals(MQObject object, int face_count, int vertex_count,
-                         const std::vector<float> &face_normals, std::vector<float> &corners) {
-    const float angle = Host().MQObj_GetSmoothAngle(object);
-    const float threshold_float =
-        static_cast<float>(std::cos(static_cast<double>(angle) * static_cast<double>(kRadiansPerDegree)));
+// writes each corner's normalised cluster sum.
+void SmoothCornerNormals(float *destination, const int *corner_vertices, const std::uint32_t *face_offsets,
+                         std::size_t face_count, std::size_t vertex_count, const float *face_normals,
+                         float smooth_angle) {
+    const float threshold_float = static_cast<float>(
+        std::cos(static_cast<double>(smooth_angle) * static_cast<double>(kRadiansPerDegree)));
     const double threshold = threshold_float;
 
     // The pool holds the vertex heads and one record for every corner that could
     // found a cluster, so no record is ever allocated per corner. Records above
     // the heads are written when handed out, so only the heads are cleared;
     // untouched pages of the pool cost no memory.
-    const std::size_t face_slots = CheckedCount(static_cast<std::size_t>(face_count), kCornerSlots, 1);
-    const std::size_t pool_size = static_cast<std::size_t>(vertex_count) + face_slots;
-    if (pool_size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
-        pool_size > std::numeric_limits<std::size_t>::max() / sizeof(NormalCluster))
-        throw std::bad_alloc();
+    const std::size_t corner_count = face_offsets[face_count];
+    const auto kMaxPool = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (vertex_count > kMaxPool || corner_count > kMaxPool - vertex_count) throw std::bad_alloc();
+    const std::size_t pool_size = vertex_count + corner_count;
     const std::unique_ptr<NormalCluster[]> pool = std::make_unique_for_overwrite<NormalCluster[]>(pool_size);
-    for (int v = 0; v < vertex_count; ++v) pool[v] = NormalCluster{{0.0f, 0.0f, 0.0f}, 0, 0};
-    std::int32_t next_free = vertex_count;
-    std::vector<std::int32_t> cluster_of(face_slots, kNoCluster);
+    for (std::size_t v = 0; v < vertex_count; ++v) pool[v] = NormalCluster{{0.0f, 0.0f, 0.0f}, 0, 0};
+    auto next_free = static_cast<std::int32_t>(vertex_count);
+    // Until the normals are written, the first float of each corner's output
+    // holds the corner's cluster: no array of its own for them.
+    const auto set_cluster = [destination](std::size_t corner, std::int32_t cluster) {
+        std::memcpy(destination + corner * 3, &cluster, sizeof cluster);
+    };
+    for (std::size_t corner = 0; corner < corner_count; ++corner) set_cluster(corner, kNoCluster);
 
     // Join every corner to the first cluster of its vertex that agrees with it.
     // Heads are founded first; pool records never index below vertex_count, so
     // next = 0 can mean "none".
-    int points[kCornerSlots];
-    for (int f = 0; f < face_count; ++f) {
-        const int point_count = Host().MQObj_GetFacePointCount(object, f);
-        if (!IsTriangleOrQuad(point_count)) continue;
-        Host().MQObj_GetFacePointArray(object, f, points);
-        if (!PointsInRange(points, point_count, vertex_count)) continue;
-        const float *fn_data = &face_normals[static_cast<std::size_t>(f) * 3];
+    for (std::size_t f = 0; f < face_count; ++f) {
+        const std::uint32_t first = face_offsets[f];
+        const std::uint32_t corners = face_offsets[f + 1] - first;
+        const int *vertices = corner_vertices + first;
+        if (!FaceIsUsable(vertices, corners, vertex_count)) continue;
+        const float *fn_data = face_normals + f * 3;
         const Normal3 fn = {fn_data[0], fn_data[1], fn_data[2]};
         const float fn_length2 = fn[0] * fn[0] + fn[1] * fn[1] + fn[2] * fn[2];
-        for (int k = 0; k < point_count; ++k) {
-            std::int32_t c = points[k];
+        for (std::uint32_t k = 0; k < corners; ++k) {
+            std::int32_t c = vertices[k];
             if (pool[c].members != 0) {
                 for (;;) {
                     NormalCluster &cluster = pool[c];
@@ -126,7 +122,7 @@ void SmoothCornerNormals(MQObject object, int face_count, int vertex_count,
             } else {
                 pool[c] = NormalCluster{{fn[0], fn[1], fn[2]}, 1, 0};
             }
-            cluster_of[static_cast<std::size_t>(f) * kCornerSlots + k] = c;
+            set_cluster(first + k, c);
         }
     }
 
@@ -140,32 +136,33 @@ void SmoothCornerNormals(MQObject object, int face_count, int vertex_count,
         cluster.sum[2] = n[2];
     }
 
-    for (int f = 0; f < face_count; ++f) {
-        int point_count = Host().MQObj_GetFacePointCount(object, f);
-        if (point_count > kCornerSlots) point_count = kCornerSlots;
-        for (int k = 0; k < point_count; ++k) {
-            const std::size_t slot = static_cast<std::size_t>(f) * kCornerSlots + k;
-            const std::int32_t c = cluster_of[slot];
-            if (c == kNoCluster) continue;
-            corners[slot * 3] = pool[c].sum[0];
-            corners[slot * 3 + 1] = pool[c].sum[1];
-            corners[slot * 3 + 2] = pool[c].sum[2];
+    for (std::size_t corner = 0; corner < corner_count; ++corner) {
+        float *out = destination + corner * 3;
+        std::int32_t c;
+        std::memcpy(&c, out, sizeof c);
+        if (c == kNoCluster) {
+            out[0] = out[1] = out[2] = 0.0f;
+            continue;
         }
+        out[0] = pool[c].sum[0];
+        out[1] = pool[c].sum[1];
+        out[2] = pool[c].sum[2];
     }
 }
 
 // Every corner of a face carries the face normal.
-void FlatCornerNormals(MQObject object, int face_count, const std::vector<float> &face_normals,
-                       std::vector<float> &corners) {
-    for (int f = 0; f < face_count; ++f) {
-        int point_count = Host().MQObj_GetFacePointCount(object, f);
-        if (point_count > kCornerSlots) point_count = kCornerSlots;
-        const float *fn = &face_normals[static_cast<std::size_t>(f) * 3];
-        float *slot = &corners[static_cast<std::size_t>(f) * kCornerFloatsPerFace];
-        for (int k = 0; k < point_count; ++k, slot += 3) {
-            slot[0] = fn[0];
-            slot[1] = fn[1];
-            slot[2] = fn[2];
+void FlatCornerNormals(float *destination, const int *corner_vertices, const std::uint32_t *face_offsets,
+                       std::size_t face_count, std::size_t vertex_count, const float *face_normals) {
+    for (std::size_t f = 0; f < face_count; ++f) {
+        const std::uint32_t first = face_offsets[f];
+        const std::uint32_t corners = face_offsets[f + 1] - first;
+        const bool usable = FaceIsUsable(corner_vertices + first, corners, vertex_count);
+        const float *fn = face_normals + f * 3;
+        float *out = destination + static_cast<std::size_t>(first) * 3;
+        for (std::uint32_t k = 0; k < corners; ++k, out += 3) {
+            out[0] = usable ? fn[0] : 0.0f;
+            out[1] = usable ? fn[1] : 0.0f;
+            out[2] = usable ? fn[2] : 0.0f;
         }
     }
 }
@@ -188,44 +185,63 @@ Normal3 QuadNormal(const float *p0, const float *p1, const float *p2, const floa
     return Normalised(t1[0] + t2[0], t1[1] + t2[1], t1[2] + t2[2]);
 }
 
-std::vector<float> ComputeFaceNormals(MQObject object, int face_count, int vertex_count) {
-    if (face_count < 0) face_count = 0;
-    std::vector<float> normals(CheckedCount(static_cast<std::size_t>(face_count), 3, sizeof(float)), 0.0f);
-    int points[kCornerSlots];
-    float p[kCornerSlots][3];
-    for (int f = 0; f < face_count; ++f) {
-        const int point_count = Host().MQObj_GetFacePointCount(object, f);
-        // Only triangles and quads fit the four-entry buffer; the host writes
-        // one index per point, however many the face has.
-        if (!IsTriangleOrQuad(point_count)) continue;
-        Host().MQObj_GetFacePointArray(object, f, points);
-        if (!PointsInRange(points, point_count, vertex_count)) continue;
-        for (int k = 0; k < point_count; ++k) Host().MQObj_GetVertex(object, points[k], p[k]);
-        const Normal3 n =
-            point_count == 3 ? TriangleNormal(p[0], p[1], p[2]) : QuadNormal(p[0], p[1], p[2], p[3]);
-        float *out = &normals[static_cast<std::size_t>(f) * 3];
+Normal3 PolygonNormal(const float *positions, std::size_t position_stride, const int *polygon,
+                      std::size_t point_count) {
+    if (point_count < 3) return {0.0f, 0.0f, 0.0f};
+    // The fan sum of cross products from the first point equals Newell's sum,
+    // with less cancellation far from the origin; double keeps long outlines
+    // of small steps from losing their area.
+    const float *origin = positions + static_cast<std::size_t>(polygon[0]) * position_stride;
+    double n[3] = {0.0, 0.0, 0.0};
+    double previous[3] = {0.0, 0.0, 0.0};
+    for (std::size_t k = 1; k < point_count; ++k) {
+        const float *p = positions + static_cast<std::size_t>(polygon[k]) * position_stride;
+        const double d[3] = {static_cast<double>(p[0]) - origin[0], static_cast<double>(p[1]) - origin[1],
+                             static_cast<double>(p[2]) - origin[2]};
+        n[0] += previous[1] * d[2] - previous[2] * d[1];
+        n[1] += previous[2] * d[0] - previous[0] * d[2];
+        n[2] += previous[0] * d[1] - previous[1] * d[0];
+        previous[0] = d[0];
+        previous[1] = d[1];
+        previous[2] = d[2];
+    }
+    // That sum points to where the points run anticlockwise; the modeller's
+    // faces are clockwise seen from their front.
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0.0) || !std::isfinite(length)) return {0.0f, 0.0f, 0.0f};
+    return {static_cast<float>(-n[0] / length), static_cast<float>(-n[1] / length),
+            static_cast<float>(-n[2] / length)};
+}
+
+void ComputeFaceNormals(float *destination, const float *positions, std::size_t vertex_count,
+                        std::size_t position_stride, const int *corner_vertices,
+                        const std::uint32_t *face_offsets, std::size_t face_count) {
+    for (std::size_t f = 0; f < face_count; ++f) {
+        const std::uint32_t corners = face_offsets[f + 1] - face_offsets[f];
+        const int *v = corner_vertices + face_offsets[f];
+        Normal3 n = {0.0f, 0.0f, 0.0f};
+        if (FaceIsUsable(v, corners, vertex_count)) {
+            auto at = [&](int k) { return positions + static_cast<std::size_t>(v[k]) * position_stride; };
+            if (corners == 3)
+                n = TriangleNormal(at(0), at(1), at(2));
+            else if (corners == 4)
+                n = QuadNormal(at(0), at(1), at(2), at(3));
+            else
+                n = PolygonNormal(positions, position_stride, v, corners);
+        }
+        float *out = destination + f * 3;
         out[0] = n[0];
         out[1] = n[1];
         out[2] = n[2];
     }
-    return normals;
 }
 
-CornerNormalSet ComputeCornerNormals(MQObject object) {
-    int face_count = Host().MQObj_GetFaceCount(object);
-    int vertex_count = Host().MQObj_GetVertexCount(object);
-    if (face_count < 0) face_count = 0;
-    if (vertex_count < 0) vertex_count = 0;
-
-    const std::vector<float> face_normals = ComputeFaceNormals(object, face_count, vertex_count);
-    std::vector<float> corners(
-        CheckedCount(static_cast<std::size_t>(face_count), kCornerFloatsPerFace, sizeof(float)), 0.0f);
-    // Modes other than flat and smooth are written flat rather than left unfilled.
-    const int shading = Host().MQObj_GetShading(object);
-    if (shading == kSmoothShading) {
-        SmoothCornerNormals(object, face_count, vertex_count, face_normals, corners);
-    } else {
-        FlatCornerNormals(object, face_count, face_normals, corners);
-    }
-    return CornerNormalSet(std::move(corners));
+void ComputeCornerNormals(float *destination, const int *corner_vertices, const std::uint32_t *face_offsets,
+                          std::size_t face_count, std::size_t vertex_count, const float *face_normals,
+                          bool smooth, float smooth_angle) {
+    if (smooth)
+        SmoothCornerNormals(destination, corner_vertices, face_offsets, face_count, vertex_count,
+                            face_normals, smooth_angle);
+    else
+        FlatCornerNormals(destination, corner_vertices, face_offsets, face_count, vertex_count, face_normals);
 }

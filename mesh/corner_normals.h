@@ -1,46 +1,19 @@
-// Per-corner normals of one host object: a normal per face, smoothed across the
-// faces that meet at a vertex within the object's smoothing angle.
+// Per-corner normals of one mesh given as plain arrays: a normal per face, then,
+// in smooth shading, the face normals met at each vertex merged where they lie
+// within the smoothing angle.
+//
+// A mesh here is a list of faces over a list of corners: face f owns the corners
+// face_offsets[f] to face_offsets[f + 1] - 1 (face_offsets holds face_count + 1
+// entries), and corner c lies on vertex corner_vertices[c]. Points run clockwise
+// seen from the side a face's normal points to, as the modeller keeps them.
+// Normals are in the axes of the positions given; nothing here negates x.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
-
-#include "hostapi/host_types.h"
-
-// Corner slots per face: a face of up to four points has one slot per point.
-constexpr int kCornerSlots = 4;
-// Floats per face in CornerNormalSet::corners: four (x, y, z) slots.
-constexpr int kCornerFloatsPerFace = kCornerSlots * 3;
 
 using Normal3 = std::array<float, 3>;
-
-// The normals of every corner of one object, in the host's own axes.
-class CornerNormalSet {
-public:
-    CornerNormalSet() = default;
-    explicit CornerNormalSet(std::vector<float> corner_floats) : corners(std::move(corner_floats)) {}
-    CornerNormalSet(CornerNormalSet &&) = default;
-    CornerNormalSet &operator=(CornerNormalSet &&) = default;
-    CornerNormalSet(const CornerNormalSet &) = delete;
-    CornerNormalSet &operator=(const CornerNormalSet &) = delete;
-    virtual ~CornerNormalSet() = default;
-
-    // faceCount x 12 floats, face-major: face f, slot k (0 to 3) is the normal of
-    // the face's k-th point, (x, y, z) from index (f * 4 + k) * 3. Each normal is
-    // unit length (up to float rounding) or exactly (0, 0, 0). Triangles leave
-    // slot 3 zero; faces of other point counts, and faces naming a vertex the
-    // object does not have, hold zero in every slot.
-    std::vector<float> corners;
-};
-
-// One group of faces sharing a normal at one vertex, while the set is built.
-struct NormalCluster {
-    float sum[3];          // running sum of the members' face normals; then the corner normal
-    std::int32_t members;  // corners that joined; 0 marks a head no corner has reached
-    std::int32_t next;     // pool index of the vertex's next cluster in founding order; 0 = none
-};
 
 // The normal of the triangle p0, p1, p2: (p0 - p1) x (p2 - p1), normalised.
 // Points run clockwise seen from where it points. Zero when degenerate or when
@@ -51,15 +24,37 @@ Normal3 TriangleNormal(const float *p0, const float *p1, const float *p2);
 // triangle normals agree best (a tie takes the p1-p3 diagonal).
 Normal3 QuadNormal(const float *p0, const float *p1, const float *p2, const float *p3);
 
-// The face normals of `object`: faceCount (x, y, z) triples, zero for faces
-// that are neither triangles nor quads or that name a vertex outside
-// 0 .. vertexCount - 1. Makes the host calls of the first pass only. Throws
-// std::bad_alloc when memory runs out.
-std::vector<float> ComputeFaceNormals(MQObject object, int face_count, int vertex_count);
+// The normal of the best-fit plane of a polygon of `point_count` points (its
+// Newell normal), pointing to the same side as TriangleNormal would: point k is
+// at positions + polygon[k] * position_stride. Zero when the polygon encloses
+// no area (collinear points, or a self-intersecting outline whose parts cancel).
+// Every polygon[k] must name a vertex of `positions`.
+Normal3 PolygonNormal(const float *positions, std::size_t position_stride, const int *polygon,
+                      std::size_t point_count);
 
-// Builds the corner normals of `object` through the host function table: flat
-// shading gives every corner its face normal, smooth shading (mode 1) merges
-// the face normals met at each vertex within the object's smoothing angle.
-// Shading modes other than 1 are treated as flat. Throws std::bad_alloc when
-// memory runs out; nothing is kept between calls.
-CornerNormalSet ComputeCornerNormals(MQObject object);
+// Writes face_count normals, 3 floats (x, y, z) each, to `destination`:
+// TriangleNormal for faces of 3 corners, QuadNormal for 4, PolygonNormal for 5
+// or more, and zero for faces of fewer than 3 corners or with a corner whose
+// vertex is outside 0 .. vertex_count - 1. `positions` holds vertex_count
+// points, position_stride floats apart (at least 3).
+void ComputeFaceNormals(float *destination, const float *positions, std::size_t vertex_count,
+                        std::size_t position_stride, const int *corner_vertices,
+                        const std::uint32_t *face_offsets, std::size_t face_count);
+
+// Writes one normal per corner, 3 floats each, face_offsets[face_count] x 3
+// floats in all, to `destination`, in corner order. `face_normals` holds 3
+// floats per face, each of unit length or zero (ComputeFaceNormals gives them,
+// or a caller that splits a polygon gives its pieces the polygon's normal).
+// Flat shading (`smooth` false) gives every corner its face's normal. Smooth
+// shading groups the corners met at each vertex: in face order, then corner
+// order, a corner joins the first group of its vertex whose running sum of face
+// normals lies within `smooth_angle` degrees of its face normal, or founds a new
+// one; each corner then takes its group's normalised sum. Membership thus
+// depends on face order, as in the modeller. Faces of fewer than 3 corners and
+// faces with a vertex outside 0 .. vertex_count - 1 join nothing and get zero.
+// Each written normal is unit length (up to float rounding) or exactly zero.
+// Throws std::bad_alloc when memory runs out (or the mesh has more than
+// 2^31 - 1 vertices and corners together); nothing is kept between calls.
+void ComputeCornerNormals(float *destination, const int *corner_vertices, const std::uint32_t *face_offsets,
+                          std::size_t face_count, std::size_t vertex_count, const float *face_normals,
+                          bool smooth, float smooth_angle);

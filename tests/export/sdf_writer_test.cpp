@@ -419,9 +419,10 @@ TEST_F(SdfWriterTest, OnlyTrianglesAndQuadsAreFetched) {
         coordinate_arrays += call == "MQObj_GetFaceCoordinateArray";
         face_materials += call == "MQObj_GetFaceMaterial";
     }
-    EXPECT_EQ(point_arrays, 1 + 1);  // the face positions and the normals' first pass, triangle only
+    // The triangle alone, once: every pass over the faces reads the gathered arrays.
+    EXPECT_EQ(point_arrays, 1);
     EXPECT_EQ(coordinate_arrays, 1);
-    EXPECT_EQ(face_materials, 3);
+    EXPECT_EQ(face_materials, 1);
 }
 
 TEST_F(SdfWriterTest, DocumentWithoutObjectsIsTheSceneHeadByteForByte) {

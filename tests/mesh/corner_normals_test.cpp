@@ -3,21 +3,50 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
-
-#include "host/document.h"
-#include "host/host_session.h"
-#include "hostapi/host_function_table.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-Normal3 Corner(const CornerNormalSet &set, int face, int slot) {
-    const std::size_t at = (static_cast<std::size_t>(face) * kCornerSlots + slot) * 3;
-    return {set.corners[at], set.corners[at + 1], set.corners[at + 2]};
-}
+// A hand-made mesh: vertices, faces over them, and its corner normals as the
+// scene writer computes them (face normals first, then the corners).
+struct TestMesh {
+    std::vector<float> positions;
+    std::vector<int> corner_vertices;
+    std::vector<std::uint32_t> face_offsets{0};
+    bool smooth = false;
+    float smooth_angle = 59.5f;
+
+    void AddVertex(float x, float y, float z) { positions.insert(positions.end(), {x, y, z}); }
+    void AddFace(std::initializer_list<int> points) {
+        corner_vertices.insert(corner_vertices.end(), points);
+        face_offsets.push_back(static_cast<std::uint32_t>(corner_vertices.size()));
+    }
+    std::size_t face_count() const { return face_offsets.size() - 1; }
+
+    std::vector<float> FaceNormals() const {
+        std::vector<float> normals(face_count() * 3, -7.0f);
+        ComputeFaceNormals(normals.data(), positions.data(), positions.size() / 3, 3, corner_vertices.data(),
+                           face_offsets.data(), face_count());
+        return normals;
+    }
+    std::vector<float> CornerNormals() const {
+        const std::vector<float> faces = FaceNormals();
+        // Filled with a value no normal has, so that an unwritten corner shows.
+        std::vector<float> corners(corner_vertices.size() * 3, -7.0f);
+        ComputeCornerNormals(corners.data(), corner_vertices.data(), face_offsets.data(), face_count(),
+                             positions.size() / 3, faces.data(), smooth, smooth_angle);
+        return corners;
+    }
+    Normal3 Corner(const std::vector<float> &corners, int face, int k) const {
+        const std::size_t at = (face_offsets[face] + static_cast<std::size_t>(k)) * 3;
+        return {corners[at], corners[at + 1], corners[at + 2]};
+    }
+};
 
 void ExpectNormal(const Normal3 &actual, float x, float y, float z, float tolerance = 1e-6f) {
     EXPECT_NEAR(actual[0], x, tolerance);
@@ -31,51 +60,42 @@ void ExpectZero(const Normal3 &actual) {
     EXPECT_EQ(actual[2], 0.0f);
 }
 
-class CornerNormalsTest : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(BindHostFunctions(standin::HostModulePath().c_str()), 1); }
-    void TearDown() override { standin::StopRecordingCalls(); }
-
-    standin::Object &NewObject(int shading, float angle = 59.5f) {
-        standin::Object &object = doc_.AddObject("o");
-        object.shading = shading;
-        object.smooth_angle = angle;
-        return object;
-    }
-
-    standin::Document doc_;
-};
-
-TEST_F(CornerNormalsTest, ObjectWithoutFacesGivesNoCorners) {
-    standin::Object &object = NewObject(1);
-    object.vertices = {{1, 2, 3}};
-    EXPECT_TRUE(ComputeCornerNormals(&object).corners.empty());
+TEST(CornerNormals, MeshWithoutFacesGivesNoCorners) {
+    TestMesh mesh;
+    mesh.smooth = true;
+    mesh.AddVertex(1, 2, 3);
+    EXPECT_TRUE(mesh.CornerNormals().empty());
 }
 
-TEST_F(CornerNormalsTest, FlatTrianglePointsWhereItsPointsRunClockwise) {
-    standin::Object &object = NewObject(0);
-    object.vertices = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}};
-    object.AddFace({0, 1, 2});
-    const CornerNormalSet set = ComputeCornerNormals(&object);
-    ASSERT_EQ(set.corners.size(), 12u);
-    for (int k = 0; k < 3; ++k) ExpectNormal(Corner(set, 0, k), 0, 0, 1, 0);
-    ExpectZero(Corner(set, 0, 3));
+TEST(CornerNormals, FlatTrianglePointsWhereItsPointsRunClockwise) {
+    TestMesh mesh;
+    mesh.AddVertex(1, 0, 0);
+    mesh.AddVertex(0, 0, 0);
+    mesh.AddVertex(0, 1, 0);
+    mesh.AddFace({0, 1, 2});
+    const std::vector<float> corners = mesh.CornerNormals();
+    ASSERT_EQ(corners.size(), 9u);
+    for (int k = 0; k < 3; ++k) ExpectNormal(mesh.Corner(corners, 0, k), 0, 0, 1, 0);
 }
 
-TEST_F(CornerNormalsTest, CollinearTriangleHasTheZeroNormal) {
-    for (const auto &[shading, angle] :
-         std::vector<std::pair<int, float>>{{0, 30}, {1, 90}, {1, 45}, {1, 0}}) {
-        SCOPED_TRACE(testing::Message() << "shading " << shading << " angle " << angle);
-        standin::Object &object = NewObject(shading, angle);
-        object.vertices = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
-        object.AddFace({0, 1, 2});
-        const CornerNormalSet set = ComputeCornerNormals(&object);
-        for (int k = 0; k < 4; ++k) ExpectZero(Corner(set, 0, k));
+TEST(CornerNormals, CollinearTriangleHasTheZeroNormal) {
+    for (const auto &[smooth, angle] :
+         std::vector<std::pair<bool, float>>{{false, 30}, {true, 90}, {true, 45}, {true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "smooth " << smooth << " angle " << angle);
+        TestMesh mesh;
+        mesh.smooth = smooth;
+        mesh.smooth_angle = angle;
+        mesh.AddVertex(0, 0, 0);
+        mesh.AddVertex(1, 1, 1);
+        mesh.AddVertex(2, 2, 2);
+        mesh.AddFace({0, 1, 2});
+        const std::vector<float> corners = mesh.CornerNormals();
+        for (int k = 0; k < 3; ++k) ExpectZero(mesh.Corner(corners, 0, k));
     }
 }
 
 // Squares of a tiny cross product underflow: the normal is zero, never inf or nan.
-TEST_F(CornerNormalsTest, TinyTriangleWhoseLengthUnderflowsHasTheZeroNormal) {
+TEST(CornerNormals, TinyTriangleWhoseLengthUnderflowsHasTheZeroNormal) {
     const float p0[3] = {3e-13f, 0, 0}, p1[3] = {0, 0, 0}, p2[3] = {0, 3e-13f, 0};
     ExpectZero(TriangleNormal(p0, p1, p2));
 }
@@ -113,6 +133,61 @@ INSTANTIATE_TEST_SUITE_P(
                     QuadCase{"all_one_point", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 0, 0}, 0}),
     [](const testing::TestParamInfo<QuadCase> &param) { return std::string(param.param.name); });
 
+// Outlines in their own point order; the normal of each is known.
+struct PolygonCase {
+    const char *name;
+    std::vector<float> points;  // x, y, z per point
+    Normal3 expected;
+};
+
+class PolygonNormalTest : public testing::TestWithParam<PolygonCase> {};
+
+TEST_P(PolygonNormalTest, PointsWhereTheOutlineRunsClockwise) {
+    const PolygonCase &c = GetParam();
+    std::vector<int> polygon;
+    for (std::size_t k = 0; k < c.points.size() / 3; ++k) polygon.push_back(static_cast<int>(k));
+    const Normal3 n = PolygonNormal(c.points.data(), 3, polygon.data(), polygon.size());
+    ExpectNormal(n, c.expected[0], c.expected[1], c.expected[2], 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polygons, PolygonNormalTest,
+    testing::Values(
+        // The same outline as TriangleNormal's example.
+        PolygonCase{"triangle", {1, 0, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 1}},
+        // An L of six points in the plane x = 2, concave at its fifth point.
+        PolygonCase{"concave_l", {2, 0, 0, 2, 0, 2, 2, 1, 2, 2, 1, 1, 2, 2, 1, 2, 2, 0}, {1, 0, 0}},
+        // Far from the origin: the area is still found.
+        PolygonCase{"far_away",
+                    {10000, 10000, 5, 10000, 10000.5f, 5, 10000.5f, 10000.5f, 5, 10000.5f, 10000, 5,
+                     10000.25f, 9999.75f, 5},
+                    {0, 0, 1}},
+        PolygonCase{"collinear", {0, 0, 0, 1, 1, 0, 2, 2, 0, 3, 3, 0, 4, 4, 0}, {0, 0, 0}},
+        // A figure of eight whose two loops cancel.
+        PolygonCase{"cancelling_loops", {0, 0, 0, 1, 1, 0, 2, 0, 0, 2, 1, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0}}),
+    [](const testing::TestParamInfo<PolygonCase> &param) { return std::string(param.param.name); });
+
+TEST(CornerNormals, FaceNormalsFollowThePointCount) {
+    TestMesh mesh;
+    const float points[6][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}, {-1, 0.5f, 0}, {2, 2, 2}};
+    for (const auto &p : points) mesh.AddVertex(p[0], p[1], p[2]);
+    mesh.AddFace({0, 1, 2});
+    mesh.AddFace({0, 1, 2, 3});
+    mesh.AddFace({0, 1, 2, 3, 4});
+    mesh.AddFace({0, 1});
+    mesh.AddFace({0, 1, 9});
+    const std::vector<float> normals = mesh.FaceNormals();
+    const Normal3 triangle = TriangleNormal(points[0], points[1], points[2]);
+    const Normal3 quad = QuadNormal(points[0], points[1], points[2], points[3]);
+    const int pentagon[5] = {0, 1, 2, 3, 4};
+    const Normal3 polygon = PolygonNormal(&points[0][0], 3, pentagon, 5);
+    EXPECT_EQ((Normal3{normals[0], normals[1], normals[2]}), triangle);
+    EXPECT_EQ((Normal3{normals[3], normals[4], normals[5]}), quad);
+    EXPECT_EQ((Normal3{normals[6], normals[7], normals[8]}), polygon);
+    EXPECT_LT(polygon[2], -0.9f);
+    for (int face : {3, 4}) ExpectZero({normals[face * 3], normals[face * 3 + 1], normals[face * 3 + 2]});
+}
+
 // Two triangles meeting at a right angle along the edge of vertices 1 and 2,
 // with normals (0, 0, 1) and (1, 0, 0), and a collinear (zero-normal) triangle
 // on the same edge. The agreement of the right angle is exactly 0.
@@ -122,50 +197,46 @@ struct AngleCase {
     bool zero_face_joins;
 };
 
-class SmoothAngleTest : public testing::TestWithParam<AngleCase> {
-protected:
-    void SetUp() override { ASSERT_EQ(BindHostFunctions(standin::HostModulePath().c_str()), 1); }
-    standin::Document doc_;
-};
+class SmoothAngleTest : public testing::TestWithParam<AngleCase> {};
 
 TEST_P(SmoothAngleTest, RightAngleAndZeroNormalFaceFollowTheThreshold) {
     const AngleCase &c = GetParam();
-    standin::Object &object = doc_.AddObject("o");
-    object.shading = 1;
-    object.smooth_angle = c.angle;
-    object.vertices = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 2, 0}};
-    object.AddFace({0, 1, 2});  // normal (0, 0, 1)
-    object.AddFace({1, 3, 2});  // normal (1, 0, 0)
-    object.AddFace({1, 2, 4});  // collinear: the zero normal
-    const CornerNormalSet set = ComputeCornerNormals(&object);
+    TestMesh mesh;
+    mesh.smooth = true;
+    mesh.smooth_angle = c.angle;
+    const float points[5][3] = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 2, 0}};
+    for (const auto &p : points) mesh.AddVertex(p[0], p[1], p[2]);
+    mesh.AddFace({0, 1, 2});  // normal (0, 0, 1)
+    mesh.AddFace({1, 3, 2});  // normal (1, 0, 0)
+    mesh.AddFace({1, 2, 4});  // collinear: the zero normal
+    const std::vector<float> set = mesh.CornerNormals();
 
     const float s = 1.0f / std::sqrt(2.0f);
     // Corners away from the shared edge keep their face normals.
-    ExpectNormal(Corner(set, 0, 0), 0, 0, 1, 0);
-    ExpectNormal(Corner(set, 1, 1), 1, 0, 0, 0);
-    // Shared vertices 1 and 2: slots 1, 2 of face 0 and slots 0, 2 of face 1.
-    for (const auto &[face, slot] : std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 0}, {1, 2}}) {
-        SCOPED_TRACE(testing::Message() << "face " << face << " slot " << slot);
+    ExpectNormal(mesh.Corner(set, 0, 0), 0, 0, 1, 0);
+    ExpectNormal(mesh.Corner(set, 1, 1), 1, 0, 0, 0);
+    // Shared vertices 1 and 2: corners 1, 2 of face 0 and corners 0, 2 of face 1.
+    for (const auto &[face, k] : std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 0}, {1, 2}}) {
+        SCOPED_TRACE(testing::Message() << "face " << face << " corner " << k);
         if (c.right_angle_merges)
-            ExpectNormal(Corner(set, face, slot), s, 0, s);
+            ExpectNormal(mesh.Corner(set, face, k), s, 0, s);
         else if (face == 0)
-            ExpectNormal(Corner(set, face, slot), 0, 0, 1, 0);
+            ExpectNormal(mesh.Corner(set, face, k), 0, 0, 1, 0);
         else
-            ExpectNormal(Corner(set, face, slot), 1, 0, 0, 0);
+            ExpectNormal(mesh.Corner(set, face, k), 1, 0, 0, 0);
     }
     // The zero-normal face joins the first cluster of vertices 1 and 2 without
     // moving its sum, or founds clusters of its own that carry zero.
-    for (int slot = 0; slot < 2; ++slot) {
-        SCOPED_TRACE(testing::Message() << "zero face slot " << slot);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(testing::Message() << "zero face corner " << k);
         if (!c.zero_face_joins)
-            ExpectZero(Corner(set, 2, slot));
+            ExpectZero(mesh.Corner(set, 2, k));
         else if (c.right_angle_merges)
-            ExpectNormal(Corner(set, 2, slot), s, 0, s);
+            ExpectNormal(mesh.Corner(set, 2, k), s, 0, s);
         else
-            ExpectNormal(Corner(set, 2, slot), 0, 0, 1, 0);
+            ExpectNormal(mesh.Corner(set, 2, k), 0, 0, 1, 0);
     }
-    ExpectZero(Corner(set, 2, 2));  // vertex 4 has no other face
-    ExpectZero(Corner(set, 2, 3));
+    ExpectZero(mesh.Corner(set, 2, 2));  // vertex 4 has no other face
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, SmoothAngleTest,
@@ -176,39 +247,42 @@ INSTANTIATE_TEST_SUITE_P(Angles, SmoothAngleTest,
                              return "angle_" + std::to_string(static_cast<int>(param.param.angle));
                          });
 
-TEST_F(CornerNormalsTest, AngleZeroMergesOnlyIdenticalNormals) {
-    standin::Object &object = NewObject(1, 0);
+TEST(CornerNormals, AngleZeroMergesOnlyIdenticalNormals) {
+    TestMesh mesh;
+    mesh.smooth = true;
+    mesh.smooth_angle = 0;
     // Two triangles of the plane z = 0 share the edge 1-2; a third leans 1 degree away.
     const float lean = std::sin(1.0f * kPi / 180.0f);
-    object.vertices = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {-1, 1, 0}, {0, 2, lean}};
-    object.AddFace({0, 1, 2});
-    object.AddFace({1, 3, 2});
-    object.AddFace({2, 3, 4});
-    const CornerNormalSet set = ComputeCornerNormals(&object);
-    ExpectNormal(Corner(set, 0, 2), 0, 0, 1, 0);
-    ExpectNormal(Corner(set, 1, 2), 0, 0, 1, 0);
+    const float points[5][3] = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {-1, 1, 0}, {0, 2, lean}};
+    for (const auto &p : points) mesh.AddVertex(p[0], p[1], p[2]);
+    mesh.AddFace({0, 1, 2});
+    mesh.AddFace({1, 3, 2});
+    mesh.AddFace({2, 3, 4});
+    const std::vector<float> set = mesh.CornerNormals();
+    ExpectNormal(mesh.Corner(set, 0, 2), 0, 0, 1, 0);
+    ExpectNormal(mesh.Corner(set, 1, 2), 0, 0, 1, 0);
     // The leaning face keeps its own normal at the shared vertices 2 and 3.
-    const Normal3 own = Corner(set, 2, 2);
+    const Normal3 own = mesh.Corner(set, 2, 2);
     EXPECT_LT(own[2], 1.0f);
-    EXPECT_EQ(Corner(set, 2, 0), own);
-    EXPECT_EQ(Corner(set, 2, 1), own);
+    EXPECT_EQ(mesh.Corner(set, 2, 0), own);
+    EXPECT_EQ(mesh.Corner(set, 2, 1), own);
 }
 
 // Three triangles share vertex 0; their normals lie in the x-z plane at the
 // given angles from +z. Each triangle (w, o, u) has its own w and u.
-standin::Object &AddFan(standin::Document &doc, const std::vector<float> &degrees) {
-    standin::Object &object = doc.AddObject("fan");
-    object.shading = 1;
-    object.smooth_angle = 45;
-    object.vertices = {{0, 0, 0}};
+TestMesh Fan(const std::vector<float> &degrees) {
+    TestMesh mesh;
+    mesh.smooth = true;
+    mesh.smooth_angle = 45;
+    mesh.AddVertex(0, 0, 0);
     for (float d : degrees) {
         const float r = d * kPi / 180.0f;
-        const int w = static_cast<int>(object.vertices.size());
-        object.vertices.push_back({std::cos(r), 0, -std::sin(r)});
-        object.vertices.push_back({0, 1, 0});
-        object.AddFace({w, 0, w + 1});
+        const int w = static_cast<int>(mesh.positions.size() / 3);
+        mesh.AddVertex(std::cos(r), 0, -std::sin(r));
+        mesh.AddVertex(0, 1, 0);
+        mesh.AddFace({w, 0, w + 1});
     }
-    return object;
+    return mesh;
 }
 
 void ExpectAt(const Normal3 &n, float degrees) {
@@ -216,112 +290,113 @@ void ExpectAt(const Normal3 &n, float degrees) {
     ExpectNormal(n, std::sin(r), 0, std::cos(r), 2e-6f);
 }
 
-TEST_F(CornerNormalsTest, ClustersFollowTheRunningSumInFaceOrder) {
+TEST(CornerNormals, ClustersFollowTheRunningSumInFaceOrder) {
     {
         SCOPED_TRACE("0, 40, 80");
-        const CornerNormalSet set = ComputeCornerNormals(&AddFan(doc_, {0, 40, 80}));
-        ExpectAt(Corner(set, 0, 1), 20);
-        ExpectAt(Corner(set, 1, 1), 20);
-        ExpectAt(Corner(set, 2, 1), 80);  // 60 degrees from the running sum
-        ExpectAt(Corner(set, 2, 0), 80);
+        const TestMesh mesh = Fan({0, 40, 80});
+        const std::vector<float> set = mesh.CornerNormals();
+        ExpectAt(mesh.Corner(set, 0, 1), 20);
+        ExpectAt(mesh.Corner(set, 1, 1), 20);
+        ExpectAt(mesh.Corner(set, 2, 1), 80);  // 60 degrees from the running sum
+        ExpectAt(mesh.Corner(set, 2, 0), 80);
     }
     {
         SCOPED_TRACE("80, 40, 0");
-        const CornerNormalSet set = ComputeCornerNormals(&AddFan(doc_, {80, 40, 0}));
-        ExpectAt(Corner(set, 0, 1), 60);
-        ExpectAt(Corner(set, 1, 1), 60);
-        ExpectAt(Corner(set, 2, 1), 0);
+        const TestMesh mesh = Fan({80, 40, 0});
+        const std::vector<float> set = mesh.CornerNormals();
+        ExpectAt(mesh.Corner(set, 0, 1), 60);
+        ExpectAt(mesh.Corner(set, 1, 1), 60);
+        ExpectAt(mesh.Corner(set, 2, 1), 0);
     }
 }
 
-TEST_F(CornerNormalsTest, FacesOtherThanTrianglesAndQuadsHaveZeroNormalsAndJoinNothing) {
-    for (int shading : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "shading " << shading);
-        standin::Object &object = NewObject(shading, 180);
-        object.vertices = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 0, 0}};
-        // The host writes one index per point: a four-entry buffer must never see these.
-        object.AddFace({0, 1, 2, 3, 4});
-        object.AddFace({1, 2});
-        object.AddFace({0, 1, 2});
-        object.AddFace({1, 3, 2, 5, 4, 0});
-        const CornerNormalSet set = ComputeCornerNormals(&object);
-        ASSERT_EQ(set.corners.size(), 4u * 12u);
-        for (int face : {0, 1, 3})
-            for (int k = 0; k < 4; ++k) ExpectZero(Corner(set, face, k));
-        for (int k = 0; k < 3; ++k) ExpectNormal(Corner(set, 2, k), 0, 0, 1, 0);
+TEST(CornerNormals, FacesOfFewerThanThreeCornersHaveZeroNormalsAndJoinNothing) {
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "smooth " << smooth);
+        TestMesh mesh;
+        mesh.smooth = smooth;
+        mesh.smooth_angle = 180;
+        const float points[4][3] = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (const auto &p : points) mesh.AddVertex(p[0], p[1], p[2]);
+        mesh.AddFace({1, 2});
+        mesh.AddFace({0, 1, 2});
+        mesh.AddFace({2});
+        const std::vector<float> set = mesh.CornerNormals();
+        ASSERT_EQ(set.size(), 6u * 3u);
+        for (int k = 0; k < 2; ++k) ExpectZero(mesh.Corner(set, 0, k));
+        ExpectZero(mesh.Corner(set, 2, 0));
+        for (int k = 0; k < 3; ++k) ExpectNormal(mesh.Corner(set, 1, k), 0, 0, 1, 0);
     }
 }
 
-TEST_F(CornerNormalsTest, FaceNamingAMissingVertexHasZeroNormalsAndJoinsNothing) {
-    for (int bad : {3, 1000000, -1}) {
-        SCOPED_TRACE(testing::Message() << "index " << bad);
-        standin::Object &object = NewObject(1, 180);
-        object.vertices = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}};
-        object.AddFace({0, 1, 2});
-        // At 180 degrees any face joining vertices 2 and 1 would take (0, 0, 1) there.
-        object.AddFace({2, 1, bad});
-        const CornerNormalSet set = ComputeCornerNormals(&object);
-        for (int k = 0; k < 4; ++k) ExpectZero(Corner(set, 1, k));
-        for (int k = 0; k < 3; ++k) ExpectNormal(Corner(set, 0, k), 0, 0, 1, 0);
-    }
-}
-
-TEST_F(CornerNormalsTest, ShadingModesOtherThanSmoothAreFlat) {
-    for (int shading : {2, -1, 7}) {
-        SCOPED_TRACE(testing::Message() << "shading " << shading);
-        standin::Object &object = NewObject(shading, 180);
-        object.vertices = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        object.AddFace({0, 1, 2});
-        object.AddFace({1, 3, 2});
-        const CornerNormalSet set = ComputeCornerNormals(&object);
-        for (int k = 0; k < 3; ++k) ExpectNormal(Corner(set, 0, k), 0, 0, 1, 0);
-        for (int k = 0; k < 3; ++k) ExpectNormal(Corner(set, 1, k), 1, 0, 0, 0);
-        ExpectZero(Corner(set, 0, 3));
-    }
-}
-
-TEST_F(CornerNormalsTest, QuadCornersAllCarryTheNormal) {
-    standin::Object &object = NewObject(0);
-    object.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    object.AddFace({0, 1, 2, 3});
-    const CornerNormalSet set = ComputeCornerNormals(&object);
-    for (int k = 0; k < 4; ++k) ExpectNormal(Corner(set, 0, k), 0, 0, -1, 0);
-}
-
-std::vector<std::string> ExpectedCalls(bool smooth, const std::vector<int> &point_counts) {
-    std::vector<std::string> calls = {"MQObj_GetFaceCount", "MQObj_GetVertexCount"};
-    for (int n : point_counts) {
-        calls.push_back("MQObj_GetFacePointCount");
-        if (n != 3 && n != 4) continue;
-        calls.push_back("MQObj_GetFacePointArray");
-        for (int k = 0; k < n; ++k) calls.push_back("MQObj_GetVertex");
-    }
-    calls.push_back("MQObj_GetShading");
-    if (smooth) {
-        calls.push_back("MQObj_GetSmoothAngle");
-        for (int n : point_counts) {
-            calls.push_back("MQObj_GetFacePointCount");
-            if (n == 3 || n == 4) calls.push_back("MQObj_GetFacePointArray");
+// A face of five or more corners takes part like any other: flat, its corners
+// carry its plane's normal; smooth, they merge with their neighbours.
+TEST(CornerNormals, PolygonFacesTakePartWithTheirPlaneNormal) {
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "smooth " << smooth);
+        TestMesh mesh;
+        mesh.smooth = smooth;
+        mesh.smooth_angle = 180;
+        // A pentagon in z = 0 (normal (0, 0, 1)) and a triangle standing on
+        // its edge 0-1 (normal (0, 1, 0)).
+        const float points[6][3] = {{0, 0, 0},    {1, 0, 0},     {1.5f, 1, 0},
+                                    {0.5f, 2, 0}, {-0.5f, 1, 0}, {0, 0, 1}};
+        for (const auto &p : points) mesh.AddVertex(p[0], p[1], p[2]);
+        mesh.AddFace({0, 4, 3, 2, 1});
+        mesh.AddFace({0, 1, 5});
+        const std::vector<float> set = mesh.CornerNormals();
+        const float s = 1.0f / std::sqrt(2.0f);
+        for (int k : {2, 3}) ExpectNormal(mesh.Corner(set, 0, k), 0, 0, 1, 0);
+        if (smooth) {
+            ExpectNormal(mesh.Corner(set, 0, 0), 0, s, s);
+            ExpectNormal(mesh.Corner(set, 1, 1), 0, s, s);
+        } else {
+            ExpectNormal(mesh.Corner(set, 0, 0), 0, 0, 1, 0);
+            ExpectNormal(mesh.Corner(set, 1, 0), 0, 1, 0, 0);
         }
     }
-    for (std::size_t f = 0; f < point_counts.size(); ++f) calls.push_back("MQObj_GetFacePointCount");
-    return calls;
 }
 
-TEST_F(CornerNormalsTest, HostIsAskedInPassOrder) {
-    for (int shading : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "shading " << shading);
-        standin::Object &object = NewObject(shading);
-        object.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 2}};
-        object.AddFace({0, 1, 2});
-        object.AddFace({0, 1});
-        object.AddFace({0, 1, 2, 3});
-        object.AddFace({0, 1, 2, 3, 4});
-        standin::StartRecordingCalls();
-        ComputeCornerNormals(&object);
-        standin::StopRecordingCalls();
-        EXPECT_EQ(standin::RecordedCalls(), ExpectedCalls(shading == 1, {3, 2, 4, 5}));
+TEST(CornerNormals, FaceNamingAMissingVertexHasZeroNormalsAndJoinsNothing) {
+    for (int bad : {3, 1000000, -1}) {
+        SCOPED_TRACE(testing::Message() << "index " << bad);
+        TestMesh mesh;
+        mesh.smooth = true;
+        mesh.smooth_angle = 180;
+        mesh.AddVertex(1, 0, 0);
+        mesh.AddVertex(0, 0, 0);
+        mesh.AddVertex(0, 1, 0);
+        mesh.AddFace({0, 1, 2});
+        // At 180 degrees any face joining vertices 2 and 1 would take (0, 0, 1) there.
+        mesh.AddFace({2, 1, bad});
+        for (bool smooth : {true, false}) {
+            mesh.smooth = smooth;
+            const std::vector<float> set = mesh.CornerNormals();
+            for (int k = 0; k < 3; ++k) ExpectZero(mesh.Corner(set, 1, k));
+            for (int k = 0; k < 3; ++k) ExpectNormal(mesh.Corner(set, 0, k), 0, 0, 1, 0);
+        }
     }
+}
+
+TEST(CornerNormals, FlatShadingKeepsEachFacesNormal) {
+    TestMesh mesh;
+    mesh.smooth_angle = 180;
+    const float points[4][3] = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto &p : points) mesh.AddVertex(p[0], p[1], p[2]);
+    mesh.AddFace({0, 1, 2});
+    mesh.AddFace({1, 3, 2});
+    const std::vector<float> set = mesh.CornerNormals();
+    for (int k = 0; k < 3; ++k) ExpectNormal(mesh.Corner(set, 0, k), 0, 0, 1, 0);
+    for (int k = 0; k < 3; ++k) ExpectNormal(mesh.Corner(set, 1, k), 1, 0, 0, 0);
+}
+
+TEST(CornerNormals, QuadCornersAllCarryTheNormal) {
+    TestMesh mesh;
+    const float points[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (const auto &p : points) mesh.AddVertex(p[0], p[1], p[2]);
+    mesh.AddFace({0, 1, 2, 3});
+    const std::vector<float> set = mesh.CornerNormals();
+    for (int k = 0; k < 4; ++k) ExpectNormal(mesh.Corner(set, 0, k), 0, 0, -1, 0);
 }
 
 }  // namespace
