@@ -1,7 +1,5 @@
 #include "export/export_document.h"
 
-#include <new>
-
 #include "export/sdf_writer.h"
 #include "export/text_writer.h"
 #include "export/texture_pass.h"
@@ -70,7 +68,9 @@ int ExportDocument(const char *sdf_path, MQDocument doc) {
         try {
             WriteScene(writer, doc, record);
             written = writer.Close();
-        } catch (const std::bad_alloc &) {
+        } catch (...) {
+            // Exhausted memory or anything else that stops the scene: the
+            // partial file goes, so the converter never sees a truncated scene.
             writer.Close();
         }
         if (!written) {
@@ -78,7 +78,7 @@ int ExportDocument(const char *sdf_path, MQDocument doc) {
             return 0;
         }
         return 1;
-    } catch (const std::bad_alloc &) {
+    } catch (...) {
         return 0;
     }
 }

@@ -6,6 +6,7 @@
 // Runs the texture pass, writes the SDF scene of `doc` at `sdf_path` and closes
 // it. Returns 1 when the whole file reached the disk, 0 when the export stopped:
 // a failed texture pass (no SDF file is then created), an SDF file that cannot be
-// opened, a write or close error or exhausted memory (the partial SDF file is
-// then removed, so the converter never sees a truncated scene).
+// opened, a write or close error, exhausted memory or any other exception (the
+// partial SDF file is then removed, so the converter never sees a truncated
+// scene). Nothing is thrown.
 int ExportDocument(const char *sdf_path, MQDocument doc);

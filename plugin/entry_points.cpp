@@ -15,7 +15,11 @@
 #endif
 
 OVX_PLUGIN_EXPORT int MQInit(const char *exe_path) {
-    return BindHostFunctions(exe_path);
+    try {
+        return BindHostFunctions(exe_path);
+    } catch (...) {
+        return 0;
+    }
 }
 
 OVX_PLUGIN_EXPORT unsigned MQCheckVersion(unsigned) {
@@ -44,15 +48,21 @@ OVX_PLUGIN_EXPORT const char *MQEnumFileExt(int index) {
 }
 
 OVX_PLUGIN_EXPORT int MQExportFile(int index, const char *filename, MQDocument doc) {
-    char sdf_path[kHostTextSize];
-    // A path whose SDF form would not fit is refused before anything is touched.
-    const int path_fits = filename != nullptr && ChangeExtension(sdf_path, filename, kSceneExtension);
-    if (index != 0 || !path_fits) return 0;
-    if (!ExportDocument(sdf_path, doc)) return 0;
-    // On failure the complete SDF file stays beside the output for inspection.
-    if (!SaveOVXFile(sdf_path, filename)) return 0;
-    DeleteFileA(sdf_path);
-    return 1;
+    // No exception may reach the modeller: whatever escapes is a failed export.
+    // The steps below clean up after themselves, so nothing half-written stays.
+    try {
+        char sdf_path[kHostTextSize];
+        // A path whose SDF form would not fit is refused before anything is touched.
+        const int path_fits = filename != nullptr && ChangeExtension(sdf_path, filename, kSceneExtension);
+        if (index != 0 || !path_fits) return 0;
+        if (!ExportDocument(sdf_path, doc)) return 0;
+        // On failure the complete SDF file stays beside the output for inspection.
+        if (!SaveOVXFile(sdf_path, filename)) return 0;
+        DeleteFileA(sdf_path);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 #if defined(_WIN32)
