@@ -33,7 +33,7 @@ void GatherMesh(MQObject object, GatheredMesh *mesh) {
     std::uint64_t corners = 0;
     for (std::size_t f = 0; f < faces; ++f) {
         const int point_count = Host().MQObj_GetFacePointCount(object, static_cast<int>(f));
-        if (point_count >= 3 && point_count <= 4) corners += static_cast<std::uint64_t>(point_count);
+        if (point_count >= 3) corners += static_cast<std::uint64_t>(point_count);
         if (corners > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
         mesh->face_offsets[f + 1] = static_cast<std::uint32_t>(corners);
     }

@@ -12,6 +12,7 @@
 #include "hostapi/host_function_table.h"
 #include "mesh/corner_normals.h"
 #include "mesh/gathered_mesh.h"
+#include "mesh/polygon_triangulation.h"
 
 namespace {
 
@@ -257,20 +258,25 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     // The object's geometry, read from the host once.
     GatheredMesh mesh;
     GatherMesh(copy, &mesh);
-    const std::size_t face_count = mesh.face_count();
     const std::size_t vertex_count = mesh.vertex_count();
+
+    // Faces of five or more points become triangles of their own, which keep
+    // the polygon's normal; then the corner normals, from the positions in the
+    // host's own axes.
+    std::vector<float> normals;
+    {
+        std::vector<float> face_normals(mesh.face_count() * 3);
+        ComputeFaceNormals(face_normals.data(), mesh.positions.data(), vertex_count, 3,
+                           mesh.corner_vertices.data(), mesh.face_offsets.data(), mesh.face_count());
+        TriangulateLargeFaces(&mesh, &face_normals);
+        normals.resize(mesh.corner_count() * 3);
+        ComputeCornerNormals(normals.data(), mesh.corner_vertices.data(), mesh.face_offsets.data(),
+                             mesh.face_count(), vertex_count, face_normals.data(), mesh.smooth,
+                             mesh.smooth_angle);
+    }
+    const std::size_t face_count = mesh.face_count();
     std::int64_t triangle_count = 0;
     for (std::size_t f = 0; f < face_count; ++f) triangle_count += TrianglesOf(mesh.face_size(f));
-
-    // Corner normals, from the positions in the host's own axes.
-    std::vector<float> normals(mesh.corner_count() * 3);
-    {
-        std::vector<float> face_normals(face_count * 3);
-        ComputeFaceNormals(face_normals.data(), mesh.positions.data(), vertex_count, 3,
-                           mesh.corner_vertices.data(), mesh.face_offsets.data(), face_count);
-        ComputeCornerNormals(normals.data(), mesh.corner_vertices.data(), mesh.face_offsets.data(),
-                             face_count, vertex_count, face_normals.data(), mesh.smooth, mesh.smooth_angle);
-    }
 
     // Positions through the host's axis conversion (the normals do not take it).
     if (vertex_count > 0) {

@@ -53,14 +53,14 @@ TEST_F(PluginExportTest, ModelsMaterialsAndTheMissingTextureComeThrough) {
     EXPECT_EQ(json["nodes"][5]["name"], "no faces");
     EXPECT_FALSE(json["nodes"][5].contains("mesh"));
     ASSERT_EQ(json["meshes"].size(), 2u);
-    // mixed: the 5-point face is not exported; the face of material -1 takes material 0.
+    // mixed: the 5-point face is three triangles; the face of material -1 takes material 0.
     std::size_t triangles = 0;
     std::vector<std::string> materials;
     for (const auto &primitive : json["meshes"][1]["primitives"]) {
         triangles += json["accessors"][primitive["indices"].get<int>()]["count"].get<std::size_t>() / 3;
         materials.push_back(json["materials"][primitive["material"].get<int>()]["name"]);
     }
-    EXPECT_EQ(triangles, 3u);
+    EXPECT_EQ(triangles, 6u);
     EXPECT_EQ(materials, (std::vector<std::string>{"marked", "plain \"quoted\"", "lost"}));
     // The texture the host never found stays out, with one warning.
     ASSERT_EQ(json["images"].size(), 1u);
@@ -123,6 +123,34 @@ TEST_F(PluginExportTest, BoxFacesOutwardsWithTheModellersUpAndRight) {
             EXPECT_EQ(At(positions, v).y, 1.0);
         }
     }
+}
+
+// A document of one concave polygon: the final file holds all of it, in
+// triangles that face where the polygon faces and add up to its area.
+TEST_F(PluginExportTest, OneConcavePolygonArrivesWhole) {
+    standin::Document doc;
+    standin::Object &comb = doc.AddObject("comb");
+    // Clockwise seen from +z: three teeth pointing up, 13 points, area 11.
+    comb.vertices = {{0, 0, 0}, {0, 3, 0}, {1, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 3, 0},   {3, 3, 0},
+                     {3, 1, 0}, {4, 1, 0}, {4, 3, 0}, {5, 3, 0}, {5, 0, 0}, {2.5f, 0, 0}};
+    comb.AddFace({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    Export(&doc);
+    const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
+    const std::vector<double> positions = glb_.AccessorValues(primitive["attributes"]["POSITION"]);
+    const std::vector<double> normals = glb_.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
+    ASSERT_EQ(indices.size(), 3u * 11u);
+    double area = 0;
+    for (std::size_t t = 0; t < 11; ++t) {
+        const auto a = static_cast<std::size_t>(indices[3 * t]),
+                   b = static_cast<std::size_t>(indices[3 * t + 1]),
+                   c = static_cast<std::size_t>(indices[3 * t + 2]);
+        const Vec front =
+            Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
+        EXPECT_GE(Dot(front, At(normals, a)), 0) << "triangle " << t << " faces away from its normal";
+        area += std::sqrt(Dot(front, front)) / 2;
+    }
+    EXPECT_NEAR(area, 11.0, 1e-5);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void BuildMixedDocument(standin::Document *doc, const std::filesystem::path &fol
     standin::Object &mixed = doc->AddObject("mixed");
     mixed.vertices = {{3, 0, 0}, {4, 0, 0}, {3, 1, 0}, {5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 2, 0}, {4, 1, 0}};
     mixed.AddFace({0, 2, 1}, 1, {0, 0, 0, 1, 1, 0});
-    mixed.AddFace({3, 4, 5, 6, 7}, 1);  // five points: not exported
+    mixed.AddFace({3, 4, 5, 6, 7}, 1);  // five points: three triangles
     mixed.AddFace({1, 2, 7}, -1);
     mixed.AddFace({3, 5, 4}, 2);
 

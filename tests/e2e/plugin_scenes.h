@@ -14,7 +14,7 @@ namespace converter_testing {
 std::string MarkerBmp(int width, int height);
 
 // A document with a textured smooth box, a flat triangle beside a 5-point face
-// (not exported), an object without faces, an untextured material, a material
+// (exported as three triangles), an object without faces, an untextured material, a material
 // whose texture is missing and a face with material -1. Its textures are
 // written into `folder` under relative names, so export from there.
 void BuildMixedDocument(standin::Document *doc, const std::filesystem::path &folder);

@@ -24,16 +24,18 @@ TEST_F(GatherMeshTest, ArraysHoldWhatTheHostReports) {
     object.AddFace({2, 1, 0}, 3, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f});
     object.AddFace({0, 1});
     object.AddFace({0, 1, 2, 3}, -1, {1, 2, 3, 4, 5, 6, 7, 8});
+    object.AddFace({3, 2, 1, 0, 2}, 1, {9, 9, 8, 8, 7, 7, 6, 6, 5, 5});
     object.shading = 1;
     object.smooth_angle = 33;
     GatheredMesh mesh;
     GatherMesh(&object, &mesh);
     EXPECT_EQ(mesh.positions, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-    EXPECT_EQ(mesh.face_offsets, (std::vector<std::uint32_t>{0, 3, 3, 7}));
-    EXPECT_EQ(mesh.corner_vertices, (std::vector<int>{2, 1, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(mesh.face_offsets, (std::vector<std::uint32_t>{0, 3, 3, 7, 12}));
+    EXPECT_EQ(mesh.corner_vertices, (std::vector<int>{2, 1, 0, 0, 1, 2, 3, 3, 2, 1, 0, 2}));
     EXPECT_EQ(mesh.corner_texcoords,
-              (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(mesh.face_materials, (std::vector<int>{3, 0, -1}));
+              (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 1, 2, 3, 4, 5, 6,
+                                  7,    8,    9,    9,    8,    8,    7, 7, 6, 6, 5, 5}));
+    EXPECT_EQ(mesh.face_materials, (std::vector<int>{3, 0, -1, 1}));
     EXPECT_TRUE(mesh.smooth);
     EXPECT_EQ(mesh.smooth_angle, 33.0f);
 }
@@ -56,7 +58,7 @@ std::vector<std::string> ExpectedCalls(bool smooth, const std::vector<int> &poin
     std::vector<std::string> calls = {"MQObj_GetFaceCount", "MQObj_GetVertexCount", "MQObj_GetVertexArray"};
     for (std::size_t f = 0; f < point_counts.size(); ++f) calls.push_back("MQObj_GetFacePointCount");
     for (int n : point_counts) {
-        if (n != 3 && n != 4) continue;
+        if (n < 3) continue;
         calls.insert(calls.end(),
                      {"MQObj_GetFacePointArray", "MQObj_GetFaceCoordinateArray", "MQObj_GetFaceMaterial"});
     }
@@ -65,8 +67,8 @@ std::vector<std::string> ExpectedCalls(bool smooth, const std::vector<int> &poin
     return calls;
 }
 
-// Each face is asked for once; a face of more than four points never meets a
-// buffer sized for fewer.
+// Each face is asked for once, and its points only once its count is known, so
+// that the host's arrays always have room for every point.
 TEST_F(GatherMeshTest, HostIsAskedForEachFaceOnce) {
     for (int shading : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "shading " << shading);

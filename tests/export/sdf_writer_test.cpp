@@ -43,6 +43,11 @@ std::string Point3(const std::string &values) {
 std::string Point2(const std::string &values) {
     return "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t" + values + " \n\t\t\t\t} \n";
 }
+std::string Repeat(const std::string &text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 // The record as the dialog leaves it by default: axes unchanged, scale 1.
 FileDialogInfo DefaultRecord() {
@@ -277,11 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "\t\t\t} /* FaceMaterials */ \n"
                    "\t\t\tPositions[10] \n",
                    "\t\t\tNormals[9] \n", "\t\t\tTexCoords[9] \n"}},
-        ModelCase{"two_and_five_point_faces",
+        ModelCase{"two_point_face_is_left_out",
                   [](standin::Document &doc) {
                       standin::Object &o = Flat(doc, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {5, 5, 5}, {6, 6, 6}});
                       o.AddFace({3, 4});
-                      o.AddFace({0, 1, 2, 3, 4}, 0, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
                       o.AddFace({0, 1, 2}, 0, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
                   },
                   {"\t\t\t\t1 /* Num Faces */ \n", "\t\t\t\t5 /* Num Positions */ \n",
@@ -298,6 +302,60 @@ INSTANTIATE_TEST_SUITE_P(
                        "\t\t\t} /* Normals  */ \n\t\t\tTexCoords[3] \n\t\t\t{ \n" +
                        Point2("0.500000 -0.500000") + Point2("0.500000 -0.500000") +
                        Point2("0.500000 -0.500000") + "\t\t\t} /* TexCoords  */ \n"}},
+        // A pentagon notched at point 2, clockwise seen from +z, and a triangle
+        // after it: the pentagon's three triangles keep its winding, material and
+        // normal, and its corners' texture coordinates.
+        ModelCase{
+            "concave_pentagon_becomes_three_triangles",
+            [](standin::Document &doc) {
+                doc.AddMaterial("a");
+                doc.AddMaterial("b");
+                standin::Object &o =
+                    Flat(doc, {{0, 0, 0}, {0, 2, 0}, {1, 1, 0}, {2, 2, 0}, {2, 0, 0}, {3, 0, 0}});
+                o.AddFace({0, 1, 2, 3, 4}, 1, {0, 0, 0.25f, 0.125f, 0.5f, 0.25f, 0.75f, 0.375f, 1, 0.5f});
+                o.AddFace({4, 5, 3}, 0);
+            },
+            {"\t\t\t\t4 /* Num Faces */ \n", "\t\t\t\t6 /* Num Positions */ \n",
+             "\t\t\t\t12 /* Num Normals */ \n\t\t\t\t12 /* Num TexCoords */ \n",
+             "\t\t\tFacePositions[4] \n\t\t\t{ \n"
+             "\t\t\t\t0 2 1 /* Face Positions 0 */ \n"
+             "\t\t\t\t2 4 3 /* Face Positions 1 */ \n"
+             "\t\t\t\t2 0 4 /* Face Positions 2 */ \n"
+             "\t\t\t\t4 3 5 /* Face Positions 3 */ \n"
+             "\t\t\t} /* Face Positions */ \n",
+             "\t\t\t\t9 10 11 /* Face Normals: 3 */ \n",
+             "\t\t\tFaceMaterials[4] \n\t\t\t{ \n"
+             "\t\t\t\t1 /* Face Material 0 */ \n"
+             "\t\t\t\t1 /* Face Material 1 */ \n"
+             "\t\t\t\t1 /* Face Material 2 */ \n"
+             "\t\t\t\t0 /* Face Material 3 */ \n"
+             "\t\t\t} /* FaceMaterials */ \n",
+             "\t\t\tNormals[12] \n\t\t\t{ \n" + Repeat(Point3("0.000000 0.000000 1.000000"), 9) +
+                 Repeat(Point3("0.000000 0.000000 -1.000000"), 3) + "\t\t\t} /* Normals  */ \n" +
+                 "\t\t\tTexCoords[12] \n\t\t\t{ \n" + Point2("0.000000 0.000000") +
+                 Point2("0.500000 -0.250000") + Point2("0.250000 -0.125000") + Point2("0.500000 -0.250000") +
+                 Point2("1.000000 -0.500000") + Point2("0.750000 -0.375000") + Point2("0.500000 -0.250000") +
+                 Point2("0.000000 0.000000") + Point2("1.000000 -0.500000") +
+                 Repeat(Point2("0.000000 0.000000"), 3) + "\t\t\t} /* TexCoords  */ \n"}},
+        // The same pentagon, smooth, with a triangle standing on its edge 4-0:
+        // at vertices 0 and 4 two of the pentagon's triangles meet the standing
+        // one, so the pentagon weighs twice there: (0, 1, 2) normalised.
+        ModelCase{"smooth_pentagon_triangles_count_as_faces",
+                  [](standin::Document &doc) {
+                      standin::Object &o =
+                          Flat(doc, {{0, 0, 0}, {0, 2, 0}, {1, 1, 0}, {2, 2, 0}, {2, 0, 0}, {1, 0, 1}});
+                      o.shading = 1;
+                      o.smooth_angle = 180;
+                      o.AddFace({0, 1, 2, 3, 4});
+                      o.AddFace({0, 4, 5});
+                  },
+                  {"\t\t\tNormals[12] \n\t\t\t{ \n" + Point3("0.000000 0.447214 0.894427") +
+                   Point3("0.000000 0.000000 1.000000") + Point3("0.000000 0.000000 1.000000") +
+                   Point3("0.000000 0.000000 1.000000") + Point3("0.000000 0.447214 0.894427") +
+                   Point3("0.000000 0.000000 1.000000") + Point3("0.000000 0.000000 1.000000") +
+                   Point3("0.000000 0.447214 0.894427") + Point3("0.000000 0.447214 0.894427") +
+                   Point3("0.000000 0.447214 0.894427") + Point3("0.000000 1.000000 0.000000") +
+                   Point3("0.000000 0.447214 0.894427") + "\t\t\t} /* Normals  */ \n"}},
         ModelCase{"face_materials_outside_the_list_are_0",
                   [](standin::Document &doc) {
                       doc.AddMaterial("a");
@@ -404,7 +462,7 @@ TEST_F(SdfWriterTest, AxisConversionAppliesToPositionsOnly) {
                          "\t\t\tNormals[3] \n\t\t\t{ \n" + Point3("0.000000 0.000000 1.000000")});
 }
 
-TEST_F(SdfWriterTest, OnlyTrianglesAndQuadsAreFetched) {
+TEST_F(SdfWriterTest, EachFaceWithASurfaceIsFetchedOnce) {
     standin::Document doc;
     standin::Object &o = Flat(doc, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {2, 2, 2}, {3, 3, 3}});
     o.AddFace({0, 1, 2, 3, 4});
@@ -419,10 +477,10 @@ TEST_F(SdfWriterTest, OnlyTrianglesAndQuadsAreFetched) {
         coordinate_arrays += call == "MQObj_GetFaceCoordinateArray";
         face_materials += call == "MQObj_GetFaceMaterial";
     }
-    // The triangle alone, once: every pass over the faces reads the gathered arrays.
-    EXPECT_EQ(point_arrays, 1);
-    EXPECT_EQ(coordinate_arrays, 1);
-    EXPECT_EQ(face_materials, 1);
+    // The pentagon and the triangle, once: every pass over the faces reads the gathered arrays.
+    EXPECT_EQ(point_arrays, 2);
+    EXPECT_EQ(coordinate_arrays, 2);
+    EXPECT_EQ(face_materials, 2);
 }
 
 TEST_F(SdfWriterTest, DocumentWithoutObjectsIsTheSceneHeadByteForByte) {
