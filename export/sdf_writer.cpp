@@ -261,14 +261,16 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     const std::size_t vertex_count = mesh.vertex_count();
 
     // Faces of five or more points become triangles of their own, which keep
-    // the polygon's normal; then the corner normals, from the positions in the
-    // host's own axes.
+    // the polygon's normal, and concave quads are turned so that the fixed
+    // split below stays inside them; then the corner normals, from the
+    // positions in the host's own axes.
     std::vector<float> normals;
     {
         std::vector<float> face_normals(mesh.face_count() * 3);
         ComputeFaceNormals(face_normals.data(), mesh.positions.data(), vertex_count, 3,
                            mesh.corner_vertices.data(), mesh.face_offsets.data(), mesh.face_count());
         TriangulateLargeFaces(&mesh, &face_normals);
+        TurnConcaveQuads(&mesh);
         normals.resize(mesh.corner_count() * 3);
         ComputeCornerNormals(normals.data(), mesh.corner_vertices.data(), mesh.face_offsets.data(),
                              mesh.face_count(), vertex_count, face_normals.data(), mesh.smooth,

@@ -10,7 +10,8 @@ void WriteSceneHeader(TextWriter &writer);
 // Writes the Model block of the frozen working copy `copy`, whose geometry is
 // read from the host once (GatherMesh), and reads the document's materials
 // afresh. Faces of five or more points are written as their triangles
-// (TriangulateLargeFaces). `record` goes unchanged to the host's axis
+// (TriangulateLargeFaces), concave quads split along their inner diagonal
+// (TurnConcaveQuads). `record` goes unchanged to the host's axis
 // conversion. Memory exhaustion throws std::bad_alloc, which the export driver
 // turns into a failed export; stream errors are left to the writer's ok().
 void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record);

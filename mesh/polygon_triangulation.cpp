@@ -1,5 +1,7 @@
 #include "mesh/polygon_triangulation.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -182,7 +184,48 @@ void Fan(std::uint32_t *destination, std::size_t point_count) {
     for (std::uint32_t k = 1; k + 1 < point_count; ++k) Emit(destination, 0, k, k + 1);
 }
 
+using Vec3 = std::array<double, 3>;
+
+Vec3 Difference(const float *a, const float *b) {
+    return {static_cast<double>(a[0]) - b[0], static_cast<double>(a[1]) - b[1],
+            static_cast<double>(a[2]) - b[2]};
+}
+Vec3 Cross(const Vec3 &a, const Vec3 &b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vec3 &a, const Vec3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
 }  // namespace
+
+bool QuadNeedsOtherDiagonal(const float *p0, const float *p1, const float *p2, const float *p3) {
+    // The quad's own facing is its vector area, the cross product of its
+    // diagonals; each half of a split must face the same way to lie inside it.
+    const Vec3 d02 = Difference(p2, p0), d13 = Difference(p3, p1);
+    const Vec3 facing = Cross(d02, d13);
+    const bool p0_p2_outside = Dot(Cross(Difference(p1, p0), d02), facing) < 0.0 ||
+                               Dot(Cross(d02, Difference(p3, p0)), facing) < 0.0;
+    if (!p0_p2_outside) return false;
+    return Dot(Cross(Difference(p2, p1), d13), facing) > 0.0 &&
+           Dot(Cross(d13, Difference(p0, p1)), facing) > 0.0;
+}
+
+void TurnConcaveQuads(GatheredMesh *mesh) {
+    const float *positions = mesh->positions.data();
+    const std::size_t vertex_count = mesh->vertex_count();
+    for (std::size_t f = 0; f < mesh->face_count(); ++f) {
+        if (mesh->face_size(f) != 4) continue;
+        const std::uint32_t first = mesh->face_offsets[f];
+        int *v = mesh->corner_vertices.data() + first;
+        if (!InMesh(v, 4, vertex_count)) continue;
+        auto at = [&](int k) { return positions + static_cast<std::size_t>(v[k]) * 3; };
+        if (!QuadNeedsOtherDiagonal(at(0), at(1), at(2), at(3))) continue;
+        std::rotate(v, v + 1, v + 4);
+        float *uv = mesh->corner_texcoords.data() + 2 * std::size_t{first};
+        std::rotate(uv, uv + 2, uv + 8);
+    }
+}
 
 bool TriangulatePolygon(std::uint32_t *destination, const float *positions, std::size_t position_stride,
                         const int *polygon, std::size_t point_count) {

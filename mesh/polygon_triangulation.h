@@ -1,5 +1,6 @@
-// Splitting faces of five or more points into triangles, so that no face of a
-// mesh is left out of a format that holds only triangles.
+// Splitting faces into triangles that stay inside them: faces of five or more
+// points cut by ear clipping, quads turned so that their fixed split fits, so
+// that no face of a mesh is lost or folded in a format that holds triangles.
 #pragma once
 
 #include <cstddef>
@@ -38,3 +39,18 @@ bool TriangulatePolygon(std::uint32_t *destination, const float *positions, std:
 // when memory runs out or the triangles would need more than 2^32 - 1 corners;
 // `mesh` and `face_normals` are then unchanged.
 void TriangulateLargeFaces(GatheredMesh *mesh, std::vector<float> *face_normals);
+
+// True when the quad p0, p1, p2, p3 (3 floats each) must be split along p1-p3:
+// its p0-p2 split would put a triangle outside it (the quad is concave at p1 or
+// p3) and the p1-p3 split would not. Convex quads, and quads that neither split
+// fits (an outline that crosses itself, or no area), keep the p0-p2 split.
+bool QuadNeedsOtherDiagonal(const float *p0, const float *p1, const float *p2, const float *p3);
+
+// Turns every quad of `mesh` for which QuadNeedsOtherDiagonal holds by one
+// corner (points p1, p2, p3, p0, each with its texture coordinates), so that a
+// writer that always splits quads along their first and third corners cuts it
+// along the diagonal inside it: its triangles become (p1, p2, p3) and
+// (p1, p3, p0). Quads with a vertex outside the mesh, and all other faces, stay
+// as they are. Face normals do not change; compute them before, as a turned
+// quad's QuadNormal may differ in its last bits.
+void TurnConcaveQuads(GatheredMesh *mesh);

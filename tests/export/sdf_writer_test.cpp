@@ -356,6 +356,24 @@ INSTANTIATE_TEST_SUITE_P(
                    Point3("0.000000 0.447214 0.894427") + Point3("0.000000 0.447214 0.894427") +
                    Point3("0.000000 0.447214 0.894427") + Point3("0.000000 1.000000 0.000000") +
                    Point3("0.000000 0.447214 0.894427") + "\t\t\t} /* Normals  */ \n"}},
+        // A dart whose notch is its point 3: the p0-p2 split would cover the
+        // notch and leave the dart, so it is split along p1-p3, the corners'
+        // normals and texture coordinates following.
+        ModelCase{
+            "concave_quad_is_split_inside",
+            [](standin::Document &doc) {
+                standin::Object &o = Flat(doc, {{0, 0, 0}, {1, 3, 0}, {2, 0, 0}, {1, 1, 0}});
+                o.AddFace({0, 1, 2, 3}, 0, {0, 0.5f, 0.25f, 0.5f, 0.5f, 0.5f, 0.75f, 0.5f});
+            },
+            {"\t\t\tFacePositions[2] \n\t\t\t{ \n"
+             "\t\t\t\t1 3 2 /* Face Positions 0 */ \n"
+             "\t\t\t\t1 0 3 /* Face Positions 1 */ \n"
+             "\t\t\t} /* Face Positions */ \n",
+             "\t\t\tNormals[6] \n\t\t\t{ \n" + Repeat(Point3("0.000000 0.000000 1.000000"), 6) +
+                 "\t\t\t} /* Normals  */ \n\t\t\tTexCoords[6] \n\t\t\t{ \n" + Point2("0.250000 -0.500000") +
+                 Point2("0.750000 -0.500000") + Point2("0.500000 -0.500000") + Point2("0.250000 -0.500000") +
+                 Point2("0.000000 -0.500000") + Point2("0.750000 -0.500000") +
+                 "\t\t\t} /* TexCoords  */ \n"}},
         ModelCase{"face_materials_outside_the_list_are_0",
                   [](standin::Document &doc) {
                       doc.AddMaterial("a");

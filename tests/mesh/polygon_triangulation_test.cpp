@@ -277,4 +277,86 @@ TEST(TriangulateLargeFaces, MeshOfTrianglesAndQuadsIsLeftAsItIs) {
     EXPECT_EQ(normals, normals_before);
 }
 
+struct QuadSplitCase {
+    const char *name;
+    float points[4][3];
+    bool other_diagonal;
+};
+
+class QuadSplitTest : public testing::TestWithParam<QuadSplitCase> {};
+
+TEST_P(QuadSplitTest, OtherDiagonalOnlyWhereTheFixedSplitLeavesTheQuad) {
+    const QuadSplitCase &c = GetParam();
+    EXPECT_EQ(QuadNeedsOtherDiagonal(c.points[0], c.points[1], c.points[2], c.points[3]), c.other_diagonal);
+}
+
+// The dart (0, 0), (1, 3), (2, 0) with its notch at (1, 1), clockwise seen
+// from +z, starting at each of its points in turn: the p0-p2 split leaves it
+// when the notch is p1 or p3.
+INSTANTIATE_TEST_SUITE_P(
+    Quads, QuadSplitTest,
+    testing::Values(QuadSplitCase{"convex", {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, false},
+                    QuadSplitCase{"notch_at_p3", {{0, 0, 0}, {1, 3, 0}, {2, 0, 0}, {1, 1, 0}}, true},
+                    QuadSplitCase{"notch_at_p2", {{1, 3, 0}, {2, 0, 0}, {1, 1, 0}, {0, 0, 0}}, false},
+                    QuadSplitCase{"notch_at_p1", {{2, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 3, 0}}, true},
+                    QuadSplitCase{"notch_at_p0", {{1, 1, 0}, {0, 0, 0}, {1, 3, 0}, {2, 0, 0}}, false},
+                    // Bent out of its plane, but convex seen along its normal.
+                    QuadSplitCase{"bent_convex", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}}, false},
+                    QuadSplitCase{"crossing", {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}, false},
+                    QuadSplitCase{"collinear", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, false},
+                    QuadSplitCase{"one_point", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, false}),
+    [](const testing::TestParamInfo<QuadSplitCase> &param) { return std::string(param.param.name); });
+
+// Whatever point the dart starts at, once turned its fixed split (q0, q1, q2),
+// (q0, q2, q3) faces the dart's way and covers its area exactly.
+TEST(TurnConcaveQuads, FixedSplitOfEveryStartStaysInsideTheDart) {
+    const float dart[4][3] = {{0, 0, 0}, {1, 3, 0}, {2, 0, 0}, {1, 1, 0}};
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        GatheredMesh mesh;
+        Polygon outline;
+        for (int k = 0; k < 4; ++k) {
+            const float *p = dart[(start + k) % 4];
+            mesh.positions.insert(mesh.positions.end(), p, p + 3);
+            outline.points.insert(outline.points.end(), p, p + 3);
+        }
+        mesh.face_offsets = {0, 4};
+        mesh.corner_vertices = {0, 1, 2, 3};
+        mesh.corner_texcoords = {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f};
+        mesh.face_materials = {0};
+        TurnConcaveQuads(&mesh);
+
+        const std::vector<int> &q = mesh.corner_vertices;
+        const bool turned = q[0] != 0;
+        EXPECT_EQ(turned, start % 2 == 0) << "the notch is p1 or p3 when the dart starts at (0, 0) or (2, 0)";
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(q[k], (k + (turned ? 1 : 0)) % 4);
+            EXPECT_EQ(mesh.corner_texcoords[2 * k], static_cast<float>(q[k]));
+            EXPECT_EQ(mesh.corner_texcoords[2 * k + 1], static_cast<float>(q[k]) + 0.5f);
+        }
+        const Vec newell = outline.Newell();
+        double area = 0;
+        for (const auto &[a, b, c] :
+             {std::array<int, 3>{q[0], q[1], q[2]}, std::array<int, 3>{q[0], q[2], q[3]}}) {
+            const Vec twice = outline.TwiceArea(a, b, c);
+            EXPECT_GT(Dot(twice, newell), 0.0);
+            area += Length(twice) / 2;
+        }
+        EXPECT_DOUBLE_EQ(area, Length(newell) / 2);
+        EXPECT_DOUBLE_EQ(area, 2.0);
+    }
+}
+
+TEST(TurnConcaveQuads, OtherFacesAndQuadsOnMissingVerticesStay) {
+    GatheredMesh mesh;
+    mesh.positions = {0, 0, 0, 1, 3, 0, 2, 0, 0, 1, 1, 0};
+    mesh.face_offsets = {0, 3, 7, 11, 15};
+    // A triangle, a convex-split quad, a dart with a missing vertex, the dart.
+    mesh.corner_vertices = {0, 1, 2, /**/ 1, 2, 3, 0, /**/ 0, 1, 2, 9, /**/ 0, 1, 2, 3};
+    mesh.corner_texcoords.assign(30, 0.0f);
+    mesh.face_materials = {0, 0, 0, 0};
+    TurnConcaveQuads(&mesh);
+    EXPECT_EQ(mesh.corner_vertices, (std::vector<int>{0, 1, 2, 1, 2, 3, 0, 0, 1, 2, 9, 1, 2, 3, 0}));
+}
+
 }  // namespace
