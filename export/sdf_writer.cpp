@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "export/axis_conversion.h"
 #include "export/gather_mesh.h"
 #include "export/number_format.h"
 #include "hostapi/change_extension.h"
 #include "hostapi/host_function_table.h"
 #include "mesh/corner_normals.h"
 #include "mesh/gathered_mesh.h"
+#include "mesh/normal_transform.h"
 #include "mesh/polygon_triangulation.h"
 
 namespace {
@@ -114,8 +116,12 @@ void EmitPoint3(TextWriter &writer, float x, float y, float z) {
          " \n\t\t\t\t} \n");
 }
 
-// The triangles of a face: (0, 2, 1) for a triangle, then (0, 3, 2) for a quad.
+// The triangles of a face in the file's corner order: (0, 2, 1) for a triangle,
+// then (0, 3, 2) for a quad, which turns the host's clockwise fronts round.
 constexpr int kTriangleCorners[6] = {0, 2, 1, 0, 3, 2};
+// The same triangles after a conversion that mirrors space, which has already
+// turned the host's fronts round.
+constexpr int kMirroredTriangleCorners[6] = {0, 1, 2, 0, 2, 3};
 
 std::int64_t TrianglesOf(std::uint32_t point_count) {
     return point_count == 3 ? 1 : point_count == 4 ? 2 : 0;
@@ -280,7 +286,13 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     std::int64_t triangle_count = 0;
     for (std::size_t f = 0; f < face_count; ++f) triangle_count += TrianglesOf(mesh.face_size(f));
 
-    // Positions through the host's axis conversion (the normals do not take it).
+    // The axis conversion turns the normals as it moves the positions; one that
+    // mirrors space reverses the corners of every triangle too, so that each
+    // still faces where its normals point.
+    float linear[9];
+    LearnAxisConversion(record, linear);
+    TransformNormals(normals.data(), mesh.corner_count(), linear);
+    const int *triangle_corners = MirrorsSpace(linear) ? kMirroredTriangleCorners : kTriangleCorners;
     if (vertex_count > 0) {
         FileDialogInfo axis_record = record;
         Host().MQ_ExportAxis(&axis_record, mesh.positions.data(), static_cast<int>(vertex_count));
@@ -318,9 +330,9 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     for (std::size_t f = 0; f < face_count; ++f) {
         const int *points = mesh.corner_vertices.data() + mesh.face_offsets[f];
         for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); corner += 3) {
-            Emit(writer, "\t\t\t\t", std::int64_t{points[kTriangleCorners[corner]]}, " ",
-                 std::int64_t{points[kTriangleCorners[corner + 1]]}, " ",
-                 std::int64_t{points[kTriangleCorners[corner + 2]]}, " /* Face Positions ", Next{&triangle},
+            Emit(writer, "\t\t\t\t", std::int64_t{points[triangle_corners[corner]]}, " ",
+                 std::int64_t{points[triangle_corners[corner + 1]]}, " ",
+                 std::int64_t{points[triangle_corners[corner + 2]]}, " /* Face Positions ", Next{&triangle},
                  " */ \n");
         }
     }
@@ -350,12 +362,12 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
         EmitPoint3(writer, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
     writer.Write("\t\t\t} /* Positions */ \n");
 
-    // Normals, one per triangle corner, with x negated.
+    // Normals, one per triangle corner, converted, with x negated.
     Emit(writer, "\t\t\tNormals[", 3 * triangle_count, "] \n\t\t\t{ \n");
     for (std::size_t f = 0; f < face_count; ++f) {
         const float *face = normals.data() + std::size_t{mesh.face_offsets[f]} * 3;
         for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); ++corner) {
-            const float *n = face + 3 * kTriangleCorners[corner];
+            const float *n = face + 3 * triangle_corners[corner];
             EmitPoint3(writer, -n[0], n[1], n[2]);
         }
     }
@@ -366,7 +378,7 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     for (std::size_t f = 0; f < face_count; ++f) {
         const float *uv = mesh.corner_texcoords.data() + 2 * std::size_t{mesh.face_offsets[f]};
         for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); ++corner) {
-            const int k = kTriangleCorners[corner];
+            const int k = triangle_corners[corner];
             Emit(writer, "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t", Fixed{uv[2 * k]}, " ",
                  Fixed{-uv[2 * k + 1]}, " \n\t\t\t\t} \n");
         }

@@ -12,6 +12,8 @@ void WriteSceneHeader(TextWriter &writer);
 // afresh. Faces of five or more points are written as their triangles
 // (TriangulateLargeFaces), concave quads split along their inner diagonal
 // (TurnConcaveQuads). `record` goes unchanged to the host's axis
-// conversion. Memory exhaustion throws std::bad_alloc, which the export driver
+// conversion, which moves the positions; the normals are turned to match
+// (LearnAxisConversion, TransformNormals), and a conversion that mirrors space
+// reverses each triangle's corners. Memory exhaustion throws std::bad_alloc, which the export driver
 // turns into a failed export; stream errors are left to the writer's ok().
 void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/host_session.h"
 #include "tests/e2e/plugin_scenes.h"
 #include "tests/support/glb_file.h"
 #include "tests/support/temp_dir.h"
@@ -151,6 +152,36 @@ TEST_F(PluginExportTest, OneConcavePolygonArrivesWhole) {
         area += std::sqrt(Dot(front, front)) / 2;
     }
     EXPECT_NEAR(area, 11.0, 1e-5);
+}
+
+// With axes that turn or mirror the scene, the final file's box still faces
+// outwards and agrees with its normals.
+TEST_F(PluginExportTest, TurnedAndMirroredBoxesFaceOutwards) {
+    const int choices[][3] = {{1, 4, -2}, {-1, 2, 4}, {2, 1, 4}, {-1, -2, -4}};
+    for (const auto &axis : choices) {
+        SCOPED_TRACE(testing::Message() << axis[0] << " " << axis[1] << " " << axis[2]);
+        standin::Options().axis[0] = axis[0];
+        standin::Options().axis[1] = axis[1];
+        standin::Options().axis[2] = axis[2];
+        standin::Document doc;
+        converter_testing::AddBox(&doc, "box", -1);
+        Export(&doc);
+        standin::Options() = standin::ExportOptions{};
+        const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
+        const std::vector<double> positions = glb_.AccessorValues(primitive["attributes"]["POSITION"]);
+        const std::vector<double> normals = glb_.AccessorValues(primitive["attributes"]["NORMAL"]);
+        const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
+        ASSERT_EQ(indices.size(), 36u);
+        for (std::size_t t = 0; t < 12; ++t) {
+            const auto a = static_cast<std::size_t>(indices[3 * t]),
+                       b = static_cast<std::size_t>(indices[3 * t + 1]),
+                       c = static_cast<std::size_t>(indices[3 * t + 2]);
+            const Vec front =
+                Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
+            EXPECT_GT(Dot(front, At(positions, a)), 0) << "triangle " << t << " faces inwards";
+            EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t << " disagrees with its normal";
+        }
+    }
 }
 
 }  // namespace

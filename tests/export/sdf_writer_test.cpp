@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "converter/sdf_reader.h"
 #include "export/export_document.h"
 #include "export/text_writer.h"
 #include "host/document.h"
@@ -43,6 +46,25 @@ std::string Point3(const std::string &values) {
 std::string Point2(const std::string &values) {
     return "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t" + values + " \n\t\t\t\t} \n";
 }
+struct Vec {
+    double x, y, z;
+};
+Vec Add(Vec a, Vec b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec Sub(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec Scaled(Vec a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+Vec Cross(Vec a, Vec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
 std::string Repeat(const std::string &text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
@@ -464,7 +486,9 @@ INSTANTIATE_TEST_SUITE_P(
                    Point3("-0.707107 0.000000 -0.707107") + "\t\t\t} /* Normals  */ \n"}}),
     [](const testing::TestParamInfo<ModelCase> &param) { return std::string(param.param.name); });
 
-TEST_F(SdfWriterTest, AxisConversionAppliesToPositionsOnly) {
+// Output axes z, -y, x at scale 2 turn the host's +z towards the file's +x
+// (written negated); a mirror keeps the normal but reverses the corners.
+TEST_F(SdfWriterTest, AxisConversionTurnsNormalsWithThePositions) {
     standin::Document doc;
     standin::Object &o = Flat(doc, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}});
     o.AddFace({0, 1, 2});
@@ -475,10 +499,106 @@ TEST_F(SdfWriterTest, AxisConversionAppliesToPositionsOnly) {
     const float scale = 2.0f;
     std::memcpy(&record.host_field_1, &scale, sizeof scale);
     ExpectPiecesInOrder(WriteFirstModel(doc, record),
-                        {"\t\t\tPositions[3] \n\t\t\t{ \n" + Point3("0.000000 0.000000 2.000000") +
+                        {"\t\t\t\t0 2 1 /* Face Positions 0 */ \n",
+                         "\t\t\tPositions[3] \n\t\t\t{ \n" + Point3("0.000000 0.000000 2.000000") +
                              Point3("0.000000 0.000000 0.000000") + Point3("0.000000 -2.000000 0.000000"),
-                         "\t\t\tNormals[3] \n\t\t\t{ \n" + Point3("0.000000 0.000000 1.000000")});
+                         "\t\t\tNormals[3] \n\t\t\t{ \n" + Repeat(Point3("-1.000000 0.000000 0.000000"), 3)});
+
+    record = DefaultRecord();
+    record.axis_1 = -1;  // x takes -x
+    ExpectPiecesInOrder(WriteFirstModel(doc, record),
+                        {"\t\t\t\t0 1 2 /* Face Positions 0 */ \n",
+                         "\t\t\tPositions[3] \n\t\t\t{ \n" + Point3("1.000000 0.000000 0.000000"),
+                         "\t\t\tNormals[3] \n\t\t\t{ \n" + Repeat(Point3("0.000000 0.000000 1.000000"), 3)});
 }
+
+// A box and a pentagonal prism (pentagon caps), their points clockwise seen
+// from outside, as the modeller keeps them.
+void AddClosedShapes(standin::Document &doc) {
+    standin::Object &box = doc.AddObject("box");
+    box.vertices = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                    {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    for (const auto &f : {std::array<int, 4>{7, 6, 5, 4},
+                          {2, 3, 0, 1},
+                          {6, 2, 1, 5},
+                          {3, 7, 4, 0},
+                          {3, 2, 6, 7},
+                          {4, 5, 1, 0}})
+        box.AddFace({f[0], f[1], f[2], f[3]});
+    standin::Object &prism = doc.AddObject("prism");
+    prism.shading = 1;
+    prism.smooth_angle = 30;
+    for (float z : {-1.0f, 1.0f}) {
+        for (int k = 0; k < 5; ++k) {
+            const double angle = k * 2 * 3.14159265358979 / 5;
+            prism.vertices.push_back(
+                {static_cast<float>(3 + std::cos(angle)), static_cast<float>(std::sin(angle)), z});
+        }
+    }
+    prism.AddFace({0, 1, 2, 3, 4});  // bottom, seen from -z
+    prism.AddFace({9, 8, 7, 6, 5});  // top, seen from +z
+    for (int k = 0; k < 5; ++k) prism.AddFace({5 + k, 5 + (k + 1) % 5, (k + 1) % 5, k});
+}
+
+struct AxisCase {
+    const char *name;
+    int axis[3];
+    float scale;
+};
+
+class AxisConversionTest : public SdfWriterTest, public testing::WithParamInterface<AxisCase> {};
+
+// Read back as the converter reads it, every triangle with an area runs
+// anticlockwise seen from where its corners' normals point (x turned back, as
+// the converter turns it), and those point out of the shape, whatever the axes.
+TEST_P(AxisConversionTest, NormalsAgreeWithTheWindingOfEveryTriangle) {
+    const AxisCase &c = GetParam();
+    standin::Options().axis[0] = c.axis[0];
+    standin::Options().axis[1] = c.axis[1];
+    standin::Options().axis[2] = c.axis[2];
+    standin::Options().scale = c.scale;
+    standin::Document doc;
+    AddClosedShapes(doc);
+    const std::string path = dir_.File("shapes.sdf");
+    ASSERT_EQ(ExportDocument(path.c_str(), &doc), 1);
+
+    ovx_converter::SdfReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str())) << reader.error();
+    ovx_converter::SdfSceneHead head;
+    ASSERT_TRUE(reader.ReadHead(&head)) << reader.error();
+    ovx_converter::SdfModel model;
+    std::size_t triangles = 0;
+    while (reader.ReadModel(&model) == ovx_converter::SdfReader::Step::kModel) {
+        const ovx_converter::SdfMesh &mesh = model.meshes[0];
+        auto position = [&](std::uint32_t i) {
+            return Vec{-mesh.positions[3 * i], mesh.positions[3 * i + 1], mesh.positions[3 * i + 2]};
+        };
+        Vec centre{0, 0, 0};
+        const std::size_t points = mesh.positions.size() / 3;
+        for (std::uint32_t i = 0; i < points; ++i) centre = Add(centre, Scaled(position(i), 1.0 / points));
+        for (std::size_t t = 0; t < mesh.triangle_count(); ++t, ++triangles) {
+            const Vec a = position(mesh.face_positions[3 * t]), b = position(mesh.face_positions[3 * t + 1]),
+                      cc = position(mesh.face_positions[3 * t + 2]);
+            const Vec front = Cross(Sub(b, a), Sub(cc, a));
+            const Vec middle = Scaled(Add(Add(a, b), cc), 1.0 / 3);
+            for (int k = 0; k < 3; ++k) {
+                const float *n = &mesh.normals[3 * std::size_t{mesh.face_normals[3 * t + k]}];
+                const Vec normal{-n[0], n[1], n[2]};
+                EXPECT_GT(Dot(front, normal), 0) << "triangle " << t << " corner " << k;
+                EXPECT_GT(Dot(normal, Sub(middle, centre)), 0) << "triangle " << t << " corner " << k;
+            }
+        }
+    }
+    EXPECT_EQ(triangles, 12u + 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, AxisConversionTest,
+    testing::Values(AxisCase{"x_y_z", {1, 2, 4}, 1}, AxisCase{"scaled", {1, 2, 4}, 0.01f},
+                    AxisCase{"x_z_minus_y", {1, 4, -2}, 1}, AxisCase{"z_x_y", {4, 1, 2}, 3},
+                    AxisCase{"minus_x_y_z", {-1, 2, 4}, 1}, AxisCase{"y_x_z", {2, 1, 4}, 0.5f},
+                    AxisCase{"x_z_y", {1, 4, 2}, 1}, AxisCase{"all_negated", {-1, -2, -4}, 1}),
+    [](const testing::TestParamInfo<AxisCase> &param) { return std::string(param.param.name); });
 
 TEST_F(SdfWriterTest, EachFaceWithASurfaceIsFetchedOnce) {
     standin::Document doc;
