@@ -236,8 +236,28 @@ bool TriangulatePolygon(std::uint32_t *destination, const float *positions, std:
         return false;
     }
     EarClipper clipper(projected, destination);
-    if (clipper.Clip()) return true;
-    clipper.FanRest();
+    bool all_ears = clipper.Clip();
+    if (!all_ears) clipper.FanRest();
+
+    // An outline that winds round more than once (or crosses itself) can leave
+    // triangles folded back over others. Then the fan from the first point
+    // takes their place if it covers less: no set of these triangles covers
+    // less than the outline's area, which a fold-free one covers exactly.
+    const std::size_t triangles = point_count - 2;
+    double cut_cover = 0.0;
+    bool folded = false;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const std::uint32_t *c = destination + 3 * t;
+        const double turn = Turn(projected[c[0]], projected[c[1]], projected[c[2]]);
+        folded = folded || turn < 0.0;
+        cut_cover += std::fabs(turn);
+    }
+    if (!folded) return all_ears;
+    double fan_cover = 0.0;
+    for (std::size_t k = 1; k + 1 < point_count; ++k)
+        fan_cover += std::fabs(Turn(projected[0], projected[k], projected[k + 1]));
+    if (fan_cover >= cut_cover) return all_ears;
+    Fan(destination, point_count);
     return false;
 }
 

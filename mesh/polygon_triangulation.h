@@ -23,8 +23,11 @@
 // first point, and where no ear is left (as an outline that crosses itself in
 // that plane can leave none) or the search grows too long for an outline of very
 // many points, the points not yet cut off are fanned from the first of them.
-// Either way the triangles' vector areas add up to the polygon's. Returns true
-// when every triangle is an ear, false when the fallback cut some of them.
+// Where such an outline (or one that winds round more than once) leaves
+// triangles folded back over others, the fan from the first point is taken
+// instead when it covers less. Either way the triangles' vector areas add up
+// to the polygon's. Returns true when every triangle is an ear, false when the
+// fallback cut some or all of them.
 // Throws std::bad_alloc when memory for the outline's scratch runs out.
 bool TriangulatePolygon(std::uint32_t *destination, const float *positions, std::size_t position_stride,
                         const int *polygon, std::size_t point_count);

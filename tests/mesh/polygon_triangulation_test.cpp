@@ -213,6 +213,27 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const testing::TestParamInfo<FallbackCase> &param) { return std::string(param.param.name); });
 
+// A square outlined three times over: ear cuts fold back over each other, the
+// fan from the first point does not, and covers the square three times.
+TEST(TriangulatePolygon, OutlineWindingRoundThriceIsFannedWithoutFolds) {
+    Polygon thrice;
+    for (int loop = 0; loop < 3; ++loop)
+        thrice.points.insert(thrice.points.end(), {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, -0.5f, -0.5f, 0.5f,
+                                                   -0.5f, -0.5f, 0.5f, 0.5f});
+    const Result result = Triangulate(thrice);
+    EXPECT_FALSE(result.all_ears);
+    ExpectTiling(thrice, result.corners);
+    const Vec newell = thrice.Newell();
+    double area = 0;
+    for (std::size_t t = 0; t < result.corners.size(); t += 3) {
+        const Vec twice = thrice.TwiceArea(result.corners[t], result.corners[t + 1], result.corners[t + 2]);
+        EXPECT_GE(Dot(twice, newell), 0.0) << "triangle " << t / 3 << " is folded back";
+        area += Length(twice) / 2;
+    }
+    EXPECT_NEAR(area, 3.0, 1e-9);
+    EXPECT_NEAR(Length(newell) / 2, 3.0, 1e-9);
+}
+
 TEST(TriangulatePolygon, TriangleIsItself) {
     const Polygon triangle{{1, 0, 0, 0, 0, 0, 0, 1, 0}};
     const Result result = Triangulate(triangle);
