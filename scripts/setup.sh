@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config clang-format ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
-    nlohmann-json3-dev chromium zlib1g-dev libstb-dev help2man dpkg-dev libcli11-dev
-    # Public OBJ scenes for scripts/check-public-scenes.sh.
+    nlohmann-json3-dev chromium zlib1g-dev libstb-dev help2man dpkg-dev libcli11-dev libassimp-dev
+    # Public scenes for the scene-format tests and scripts/check-public-scenes.sh.
     assimp-testmodels)
 
 missing=()
