@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/texture_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -170,8 +171,11 @@ TEST(SceneImport, TexturesInsideTheFileBecomeFilesForAsLongAsTheyAreNeeded) {
         Load(dir.File("skin.gltf"), &loaded);
         ASSERT_TRUE(loaded.ok) << loaded.report.messages.error;
         ASSERT_EQ(loaded.doc.materials.size(), 1u);
-        texture = loaded.doc.materials[0]->texture;
-        ASSERT_FALSE(texture.empty());
+        // The material carries a plain name; the host alone knows where the file lies.
+        const std::string name = loaded.doc.materials[0]->texture;
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        texture = standin::FindTextureFile(loaded.doc, name);
+        ASSERT_FALSE(texture.empty()) << name;
         EXPECT_TRUE(std::filesystem::is_regular_file(texture)) << texture;
     }
     EXPECT_FALSE(std::filesystem::exists(texture)) << "the scratch folder outlived its scene";
