@@ -133,7 +133,17 @@ private:
         if (name.empty()) name = "object" + std::to_string(doc_.objects.size() + 1);
         Object &object = doc_.AddObject(name);
         object.smooth_angle = options_.smooth_angle;
-        object.shading = LooksSmooth(mesh) ? 1 : 0;
+        switch (options_.shading) {
+            case ObjShading::AllSmooth:
+                object.shading = 1;
+                break;
+            case ObjShading::AllFlat:
+                object.shading = 0;
+                break;
+            case ObjShading::FromFile:
+                object.shading = LooksSmooth(mesh) ? 1 : 0;
+                break;
+        }
 
         // A mirroring transform turns the winding round; the corner order turns with it.
         const bool mirrored = transform.Determinant() < 0;

@@ -16,6 +16,7 @@
 #include "host/scene_text.h"
 #include "host/smoothing_inference.h"
 #include "host/whole_file.h"
+#include "mesh/polygon_triangulation.h"
 
 namespace standin {
 namespace {
@@ -119,6 +120,7 @@ private:
     // Scratch reused by every face, so a face costs no allocation of its own.
     std::vector<Corner> corners_;
     std::vector<int> points_;
+    std::vector<std::uint32_t> triangle_corners_;
     std::vector<float> face_uv_;
 };
 
@@ -448,9 +450,14 @@ bool ObjParser::ReadFace(const char *p, const char *const end, const char *&stop
         face_uv_[2 * slot + 1] = 1.0f - uv.v;
     }
     if (n > 4 && options_.triangulate) {
-        for (std::size_t i = 1; i + 1 < n; ++i) {
-            const std::size_t fan[3] = {0, i, i + 1};
-            AddFace(object, fan, 3);
+        // Cut as the plug-in cuts: a fan would cover area outside a concave face.
+        static_assert(sizeof(Vec3) == 3 * sizeof(float), "vertices are read as packed triples");
+        triangle_corners_.resize(3 * (n - 2));
+        TriangulatePolygon(triangle_corners_.data(), &object.vertices[0].x, 3, points_.data(), n);
+        for (std::size_t t = 0; t < n - 2; ++t) {
+            const std::size_t triangle[3] = {triangle_corners_[3 * t], triangle_corners_[3 * t + 1],
+                                             triangle_corners_[3 * t + 2]};
+            AddFace(object, triangle, 3);
         }
         ++report_.triangulated_faces;
         return true;

@@ -13,8 +13,9 @@
 //   when negative; an empty normal slot ("1//") is read with a warning.
 //   Normals are not kept (the exporter computes its own), but they tell a
 //   smooth object from a flat one where no `s` statement does.
-// - Faces keep their point count unless `triangulate` is set, which splits
-//   faces of more than four points (which the exporter leaves out) into a fan.
+// - Faces keep their point count (the exporter cuts them into triangles) unless
+//   `triangulate` is set, which cuts faces of more than four points here, as
+//   the exporter would.
 // - The modeller's conventions differ from OBJ's in two ways, which the reader
 //   converts: a face's front is the side from which its corners run clockwise
 //   (OBJ: counter-clockwise), so the corners are stored in reverse order from

@@ -58,6 +58,19 @@ std::string ReadableSceneFormats() {
     return formats;
 }
 
+bool IsSceneFileName(const std::string &path) {
+    std::string ext = LowerExtension(path);
+    if (ext.empty()) return false;
+    ext.erase(0, 1);
+    if (ext == "obj") return true;
+    static const char *const kAmbiguous[] = {"xml", "txt", "bin", "json", "zip"};
+    for (const char *ambiguous : kAmbiguous) {
+        if (ext == ambiguous) return false;
+    }
+    const std::vector<std::string> extensions = AssimpExtensions();
+    return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+}
+
 bool ReadSceneFile(const std::string &path, SceneImporter importer, const ObjReadOptions &options,
                    Document &doc, ObjReadReport &report, EmbeddedTextures &embedded) {
     const bool obj = LowerExtension(path) == ".obj";

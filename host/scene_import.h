@@ -55,6 +55,11 @@ STANDIN_API bool HaveAssimpImporter();
 // "OBJ" or "OBJ, 3DS, DAE, FBX, GLB, ...".
 STANDIN_API std::string ReadableSceneFormats();
 
+// True for a file name whose extension is one of the formats this build reads,
+// leaving out the extensions that name other things as often as scenes (.xml,
+// .txt, .bin, .json, .zip): what a folder of scenes is searched for.
+STANDIN_API bool IsSceneFileName(const std::string &path);
+
 // Reads the scene at `path` into `doc` (which should be empty) and sets
 // doc.path. The format is chosen by the file's extension and then its
 // content. False with report.messages.error set when the file cannot be read,

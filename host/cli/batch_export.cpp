@@ -17,6 +17,7 @@
 #include "host/cli/export_summary.h"
 #include "host/cli/resolve_paths.h"
 #include "host/cli/run_environment.h"
+#include "host/scene_import.h"
 
 #if defined(_WIN32)
 #include <process.h>
@@ -56,12 +57,9 @@ fs::path Absolute(const fs::path &path) {
     return error ? path : absolute.lexically_normal();
 }
 
-bool IsObjFile(const fs::directory_entry &entry) {
+bool IsSceneFile(const fs::directory_entry &entry) {
     std::error_code error;
-    if (!entry.is_regular_file(error)) return false;
-    std::string extension = entry.path().extension().string();
-    for (char &c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".obj";
+    return entry.is_regular_file(error) && standin::IsSceneFileName(entry.path().string());
 }
 
 // The scenes named on the command line, folders opened; each with the
@@ -84,11 +82,11 @@ bool FindScenes(const ExportCommand &command, std::vector<BatchScene> &scenes,
                      it(argument, fs::directory_options::skip_permission_denied, error),
                  end;
                  !error && it != end; it.increment(error)) {
-                if (IsObjFile(*it)) found.push_back(it->path());
+                if (IsSceneFile(*it)) found.push_back(it->path());
             }
         } else {
             for (fs::directory_iterator it(argument, error), end; !error && it != end; it.increment(error)) {
-                if (IsObjFile(*it)) found.push_back(it->path());
+                if (IsSceneFile(*it)) found.push_back(it->path());
             }
         }
         if (error) {
@@ -96,7 +94,7 @@ bool FindScenes(const ExportCommand &command, std::vector<BatchScene> &scenes,
             return false;
         }
         if (found.empty()) {
-            problem = argument + " holds no .obj scene files" +
+            problem = argument + " holds no scene files" +
                       (command.recursive ? std::string() : " (--recursive looks in its subfolders too)");
             return false;
         }

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string_view>
 #include <system_error>
 
 #include "host/cli/option_parsing.h"
+#include "host/scene_import.h"
 
 namespace cli {
 namespace {
@@ -43,6 +45,26 @@ constexpr const char *kDescription =
     "becomes OUTDIR/SCENE.ovx with its textures in OUTDIR/SCENE_textures/, exported\n"
     "by N runs of this program side by side, each in a working folder of its own.";
 
+// The formats this build reads, wrapped for the help text's width.
+std::string WrappedFormats() {
+    const std::string formats = "Scene formats read: " + standin::ReadableSceneFormats() +
+                                (standin::HaveAssimpImporter() ? "" : " (this build has no assimp)");
+    std::string wrapped, line;
+    std::size_t start = 0;
+    while (start < formats.size()) {
+        std::size_t end = formats.find(' ', start);
+        if (end == std::string::npos) end = formats.size();
+        const std::string word = formats.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            wrapped += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return wrapped + line;
+}
+
 }  // namespace
 
 int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
@@ -51,11 +73,12 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
                      "ovx-export SCENE.obj [-o OUTPUT.ovx] [options]\n"
                      "       ovx-export SCENE.obj... | FOLDER... -o OUTDIR/ [-j N] [--recursive] [options]");
     app.description(kDescription);
-    app.footer(
-        "Exit status: 0 when the export succeeded, 1 when it failed (what it wrote is\n"
-        "removed), 2 for a command line ovx-export does not understand.");
+    app.footer(WrappedFormats() +
+               "\n\n"
+               "Exit status: 0 when the export succeeded, 1 when it failed (what it wrote is\n"
+               "removed), 2 for a command line ovx-export does not understand.");
     std::string axes, scale, smooth_angle;
-    app.add_option("scene", command.scenes, "the OBJ file to export (or several, or folders of them)")
+    app.add_option("scene", command.scenes, "the scene file to export (or several, or folders of them)")
         ->type_name("SCENE");
     app.add_option("-o,--output", command.output,
                    "the final file, or a folder (default: the scene's name with .ovx)")
@@ -72,8 +95,21 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
         app.add_option("--smooth-angle", smooth_angle,
                        "smoothing angle for objects the file marks smooth (default 59.5)")
             ->type_name("DEGREES");
-    app.add_flag("--triangulate", command.triangulate,
-                 "split faces of more than four points (the exporter leaves them out)");
+    app.add_option("--importer", command.importer,
+                   standin::HaveAssimpImporter()
+                       ? "auto: OBJ through ovx-export's own reader, the rest through assimp (default);\n"
+                         "assimp: every format through assimp"
+                       : "auto, the only one: this build reads OBJ only")
+        ->type_name("NAME")
+        ->check(CLI::IsMember(standin::HaveAssimpImporter() ? std::vector<std::string>{"auto", "assimp"}
+                                                            : std::vector<std::string>{"auto"}));
+    CLI::Option *smooth_all =
+        app.add_flag("--smooth", command.all_smooth, "make every object smooth, whatever the file says");
+    app.add_flag("--flat", command.all_flat, "make every object flat, whatever the file says")
+        ->excludes(smooth_all);
+    app.add_flag(
+        "--triangulate", command.triangulate,
+        "cut faces of more than four points into triangles on reading (the exporter cuts them anyway)");
     app.add_flag("--keep-sdf", command.keep_sdf, "keep the intermediate SDF scene file beside the output");
     app.add_flag("--timings", command.timings, "print the time of each stage and the peak memory");
     app.add_flag("-q,--quiet", command.quiet, "print errors only");
@@ -100,9 +136,10 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
         // What every scene's export is given when the program runs itself once per scene.
         for (const CLI::Option *option : app.parse_order()) {
             const std::string name = option->get_name();
-            if (name != "--plugin" && name != "--axes" && name != "--scale" && name != "--smooth-angle" &&
-                name != "--triangulate" && name != "--keep-sdf" && name != "--timings")
-                continue;
+            static const std::set<std::string> kPerScene = {
+                "--plugin",   "--axes",    "--scale",    "--smooth-angle", "--triangulate",
+                "--keep-sdf", "--timings", "--importer", "--smooth",       "--flat"};
+            if (kPerScene.count(name) == 0) continue;
             std::size_t &taken = seen[option];
             if (taken < option->results().size())
                 command.per_scene_options.push_back(name + "=" + option->results()[taken++]);

@@ -7,10 +7,15 @@
 namespace cli {
 
 struct ExportCommand {
-    std::vector<std::string> scenes;  // OBJ files, or folders of them
+    std::vector<std::string> scenes;  // scene files, or folders of them
     std::string output;               // empty: the scene's name with ".ovx", beside it
     std::string plugin;               // empty: the plug-in built beside the program
     bool info = false;
+    // "auto": OBJ through the host's own reader, other formats through assimp; "assimp": assimp for all.
+    std::string importer = "auto";
+    // Smoothing for every object, whatever the file says.
+    bool all_smooth = false;
+    bool all_flat = false;
     bool triangulate = false;
     bool keep_sdf = false;
     bool timings = false;

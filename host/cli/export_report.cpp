@@ -17,6 +17,9 @@ nlohmann::json TextureList(const std::vector<TextureEntry> &textures) {
 
 nlohmann::json SceneReport(const ExportSummary &summary) {
     const StageTimes &times = summary.times;
+    // Faces cut into triangles, on reading or by the plug-in.
+    std::size_t triangulated = summary.triangulated_faces;
+    for (const auto &object : summary.polygons) triangulated += object.second;
     return {
         {"input", summary.input},
         {"output", summary.output.string()},
@@ -27,7 +30,7 @@ nlohmann::json SceneReport(const ExportSummary &summary) {
         {"textures_written", summary.textures_written},
         {"textures_missing", TextureList(summary.textures_missing)},
         {"textures_unreadable", TextureList(summary.textures_unreadable)},
-        {"faces_triangulated", summary.triangulated_faces},
+        {"faces_triangulated", triangulated},
         {"warnings", summary.warnings},
         {"stage_seconds",
          {{"load_plugin", times.load_plugin},

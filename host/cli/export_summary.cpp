@@ -32,14 +32,13 @@ ExportSummary SummariseExport(const std::string &input, const standin::Document 
         if (object->shading == 1) ++summary.smooth;
         summary.faces += object->faces.size();
         for (const standin::Face &face : object->faces) {
-            if (face.points.size() == 3) summary.triangles += 1;
-            if (face.points.size() == 4) summary.triangles += 2;
+            if (face.points.size() >= 3) summary.triangles += face.points.size() - 2;
         }
     }
     summary.triangulated_faces = report.triangulated_faces;
     for (std::size_t i = 0; i < report.large_faces.size() && i < doc.objects.size(); ++i) {
         if (report.large_faces[i] > 0)
-            summary.left_out.emplace_back(doc.objects[i]->name, report.large_faces[i]);
+            summary.polygons.emplace_back(doc.objects[i]->name, report.large_faces[i]);
     }
     std::set<std::string> listed;
     for (const TextureEntry &texture : textures) {
@@ -66,10 +65,9 @@ void PrintSummary(const ExportSummary &summary, const fs::path &kept_sdf, double
         std::printf("           %s faces of more than four points split into triangles\n",
                     Grouped(summary.triangulated_faces).c_str());
     }
-    for (const auto &[object, count] : summary.left_out) {
-        std::printf(
-            "left out   %s faces of more than four points in object \"%s\" (--triangulate splits them)\n",
-            Grouped(count).c_str(), object.c_str());
+    for (const auto &[object, count] : summary.polygons) {
+        std::printf("polygons   %s faces of more than four points in object \"%s\", cut into triangles\n",
+                    Grouped(count).c_str(), object.c_str());
     }
     std::printf("triangles  %s\n", Grouped(summary.triangles).c_str());
     std::string written;

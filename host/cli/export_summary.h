@@ -27,8 +27,9 @@ struct ExportSummary {
     std::size_t objects = 0, smooth = 0, faces = 0, materials = 0;
     std::size_t triangles = 0;  // what the plug-in writes: faces of three and four points
     std::size_t triangulated_faces = 0;
-    std::vector<std::pair<std::string, std::size_t>> left_out;  // object, faces of more than four points
-    std::vector<std::string> textures_written;                  // TGA names, once each
+    // Per object, its faces of more than four points, which the plug-in cuts into triangles.
+    std::vector<std::pair<std::string, std::size_t>> polygons;
+    std::vector<std::string> textures_written;  // TGA names, once each
     std::vector<TextureEntry> textures_missing, textures_unreadable;
     std::vector<std::string> warnings;
     std::uintmax_t output_bytes = 0;

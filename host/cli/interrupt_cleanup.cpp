@@ -22,9 +22,10 @@ void RemoveListedFiles() {
 #if defined(_WIN32)
         // A file the plug-in still holds open cannot be deleted here; Windows
         // closes it only when the process has ended.
-        DeleteFileA(file.c_str());
+        if (!DeleteFileA(file.c_str())) RemoveDirectoryA(file.c_str());
 #else
-        unlink(file.c_str());  // async-signal-safe, unlike std::filesystem
+        // async-signal-safe, unlike std::filesystem; a folder goes once its files have
+        if (unlink(file.c_str()) != 0) rmdir(file.c_str());
 #endif
     }
 }

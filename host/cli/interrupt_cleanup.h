@@ -14,7 +14,8 @@ inline constexpr int kInterruptedStatus = 130;
 inline constexpr int kTerminatedStatus = 143;
 
 // From now until DisarmInterruptCleanup, an interrupt removes `files` (those
-// that exist) before the process ends. Call again to replace the list.
+// that exist; a folder when it is empty by then, so list it after its files)
+// before the process ends. Call again to replace the list.
 void ArmInterruptCleanup(const std::vector<std::filesystem::path> &files);
 // Interrupts end the process as they would without this program's help.
 void DisarmInterruptCleanup();

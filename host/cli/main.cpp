@@ -84,7 +84,8 @@ int Run(const cli::ExportCommand &command, SceneOutcome &outcome) {
 
     standin::Document doc;
     standin::ObjReadReport report;
-    if (!cli::ReadScene(command, scene, terminal, doc, report)) return fail(report.messages.error);
+    standin::EmbeddedTextures embedded;
+    if (!cli::ReadScene(command, scene, terminal, doc, report, embedded)) return fail(report.messages.error);
     times.read_scene = Lap(mark);
 
     if (!cli::EnterOutputFolder(output.parent_path(), problem)) return fail(problem);
@@ -96,6 +97,13 @@ int Run(const cli::ExportCommand &command, SceneOutcome &outcome) {
     // An interrupted export takes back what it wrote, the final file too unless
     // it was there before (the converter replaces that only once complete).
     std::vector<fs::path> written = files.Written();
+    // The scratch folder of textures inside the scene file goes too, after its files.
+    if (!embedded.empty()) {
+        std::error_code list_error;
+        for (const auto &entry : fs::directory_iterator(embedded.Folder(), list_error))
+            written.push_back(entry.path());
+        written.push_back(embedded.Folder());
+    }
     std::error_code exists_error;
     if (!fs::exists(output, exists_error)) written.push_back(output);
     cli::ArmInterruptCleanup(written);

@@ -8,10 +8,12 @@
 namespace cli {
 
 bool ReadScene(const ExportCommand &command, const std::filesystem::path &scene, bool show_progress,
-               standin::Document &doc, standin::ObjReadReport &report) {
+               standin::Document &doc, standin::ObjReadReport &report, standin::EmbeddedTextures &embedded) {
     standin::ObjReadOptions options;
     options.triangulate = command.triangulate;
     options.smooth_angle = command.smooth_angle;
+    if (command.all_smooth) options.shading = standin::ObjShading::AllSmooth;
+    if (command.all_flat) options.shading = standin::ObjShading::AllFlat;
     // Progress only where someone watches, and only for files that take a while.
     std::error_code size_error;
     const auto size = std::filesystem::file_size(scene, size_error);
@@ -26,7 +28,9 @@ bool ReadScene(const ExportCommand &command, const std::filesystem::path &scene,
             std::fflush(stderr);
         };
     }
-    const bool read = standin::ReadObjFile(scene.string(), options, doc, report);
+    const standin::SceneImporter importer =
+        command.importer == "assimp" ? standin::SceneImporter::kAssimp : standin::SceneImporter::kByFormat;
+    const bool read = standin::ReadSceneFile(scene.string(), importer, options, doc, report, embedded);
     if (!command.quiet) {
         for (const std::string &warning : report.messages.warnings)
             std::fprintf(stderr, "ovx-export: warning: %s\n", warning.c_str());

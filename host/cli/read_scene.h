@@ -1,4 +1,4 @@
-// The stage that reads the OBJ scene into the stand-in host's document.
+// The stage that reads the scene into the stand-in host's document.
 #pragma once
 
 #include <filesystem>
@@ -6,13 +6,15 @@
 #include "host/cli/command_line.h"
 #include "host/document.h"
 #include "host/obj_reader.h"
+#include "host/scene_import.h"
 
 namespace cli {
 
 // Reads `scene` with the reading options of `command`, printing its warnings
 // unless quiet, and a progress line for a big file when `show_progress`.
-// False when it cannot be read; report.messages.error then says why.
+// False when it cannot be read; report.messages.error then says why. Textures
+// the file carries inside itself land in `embedded`, which must outlive the export.
 bool ReadScene(const ExportCommand &command, const std::filesystem::path &scene, bool show_progress,
-               standin::Document &doc, standin::ObjReadReport &report);
+               standin::Document &doc, standin::ObjReadReport &report, standin::EmbeddedTextures &embedded);
 
 }  // namespace cli

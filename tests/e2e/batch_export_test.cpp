@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "file.txt is a file; several scenes go into a folder: -o OUTDIR/"},
                     BatchFailure{"SameName", "one.obj other/one.obj -o out",
                                  "one.obj and other/one.obj would both become"},
-                    BatchFailure{"FolderWithoutScenes", "empty -o out", "empty holds no .obj scene files"}),
+                    BatchFailure{"FolderWithoutScenes", "empty -o out", "empty holds no scene files"}),
     [](const testing::TestParamInfo<BatchFailure> &param_info) {
         return std::string(param_info.param.name);
     });

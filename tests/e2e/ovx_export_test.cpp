@@ -87,20 +87,21 @@ TEST(OvxExport, InfoReportsThePlugInsIdentityAndFileType) {
     EXPECT_NE(run.out.find("file type  0: Orvane3D (*.ovx), extension \"ovx\""), std::string::npos);
 }
 
-TEST(OvxExport, LargeFacesAreReportedAndSplitOnRequest) {
+TEST(OvxExport, LargeFacesAreCutIntoTrianglesByThePluginOrOnReading) {
     TempDir dir;
     WriteFile(dir.File("star.obj"),
               "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\no Star\nf 1 2 3 4 5\n"
               "o Tri\nf 1 2 3\n");
     const RunResult kept = RunExport(dir, "star.obj");
     ASSERT_EQ(kept.exit_code, 0) << kept.err;
-    EXPECT_NE(kept.out.find("left out   1 faces of more than four points in object \"Star\""),
-              std::string::npos)
+    EXPECT_NE(
+        kept.out.find("polygons   1 faces of more than four points in object \"Star\", cut into triangles"),
+        std::string::npos)
         << kept.out;
-    EXPECT_NE(kept.out.find("triangles  1\n"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("triangles  4\n"), std::string::npos) << kept.out;
     const RunResult split = RunExport(dir, "star.obj --triangulate");
     ASSERT_EQ(split.exit_code, 0) << split.err;
-    EXPECT_EQ(split.out.find("left out"), std::string::npos) << split.out;
+    EXPECT_EQ(split.out.find("polygons"), std::string::npos) << split.out;
     EXPECT_NE(split.out.find("triangles  4\n"), std::string::npos) << split.out;
 }
 
@@ -145,7 +146,7 @@ const FailureCase kFailures[] = {
     {"NoScene", nullptr, "", 2, "no scene file given"},
     // Each problem with the paths says what to do about it.
     {"FolderWithoutScenes", nullptr, "scenes -o out/", 1,
-     "scenes holds no .obj scene files (--recursive looks in its subfolders too)", "scenes"},
+     "scenes holds no scene files (--recursive looks in its subfolders too)", "scenes"},
     {"OutputTakenBySdf", kTriangle, "bad.obj -o bad.sdf", 1,
      "the output bad.sdf would be deleted with the intermediate .sdf file of the same name; choose another "
      "extension"},

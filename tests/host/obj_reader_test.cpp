@@ -93,7 +93,7 @@ const ObjCase kObjCases[] = {
     {"PentagonKept", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\nf 1 2 3 4 5\n", nullptr, false,
      "scene s0 v5 [0 4 3 2 1]\n"},
     {"PentagonTriangulated", "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\nf 1 2 3 4 5\n", nullptr, true,
-     "scene s0 v5 [0 4 3] [0 3 2] [0 2 1]\n"},
+     "scene s0 v5 [1 0 4] [1 4 3] [1 3 2]\n"},
     {"QuadNotSplit", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", nullptr, true,
      "scene s0 v4 [0 3 2 1]\n"},
     {"CommentsBlanksAndCrLf", "# a comment\r\n\r\nv 0 0 0 # trailing\r\nv 1 0 0\r\nv 0 1 0\r\n  f 1 2 3\r\n",
