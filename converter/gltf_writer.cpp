@@ -39,6 +39,16 @@ double SrgbToLinear(float value) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
+// The modeller's power is a Blinn-Phong specular exponent (the SDF carries it
+// times 0.01 as "Shinniness Pct"; its "Power" line is the specular level).
+// The microfacet roughness that gives a highlight of the same width is
+// sqrt(2 / (power + 2)); the clamp keeps a mirror-like power from a roughness
+// viewers render as a point.
+double RoughnessFromShininess(float shininess_pct) {
+    const double power = std::max(0.0, double{shininess_pct} * 100.0);
+    return std::clamp(std::sqrt(2.0 / (power + 2.0)), 0.05, 1.0);
+}
+
 bool IsIdentityRotation(const SdfTransform &transform) {
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
@@ -199,7 +209,7 @@ std::size_t GlbBuilder::MaterialIndex(const SdfMaterial &material) {
     json.append(",\"pbrMetallicRoughness\":{\"baseColorFactor\":");
     AppendJsonArray(&json, base_color, 4);
     json.append(",\"metallicFactor\":0,\"roughnessFactor\":");
-    AppendJsonNumber(&json, 1.0 - Clamp01(material.shininess));
+    AppendJsonNumber(&json, RoughnessFromShininess(material.shininess));
     if (texture >= 0) {
         json.append(",\"baseColorTexture\":{\"index\":");
         AppendJsonNumber(&json, static_cast<std::uint64_t>(texture));

@@ -210,12 +210,46 @@ TEST(SaveOvxFileTest, EachMaterialInUseBecomesOneGltfMaterial) {
     EXPECT_NEAR(factor[1].get<double>(), 0.050876, 1e-6);
     EXPECT_EQ(factor[2], 1.0);
     EXPECT_EQ(factor[3], 1.0);
-    EXPECT_NEAR(json["materials"][0]["pbrMetallicRoughness"]["roughnessFactor"].get<double>(), 0.95, 1e-6);
+    EXPECT_FALSE(json["materials"][0].contains("alphaMode"));
     ASSERT_EQ(json["meshes"][0]["primitives"].size(), 2u);
     EXPECT_EQ(json["meshes"][0]["primitives"][0]["material"], 0);
     EXPECT_EQ(json["meshes"][0]["primitives"][1]["material"], 1);
     EXPECT_EQ(json["meshes"][1]["primitives"][0]["material"], 1);
 }
+
+// The modeller's power (the exponent, written times 0.01 as "Shinniness Pct")
+// gives the roughness sqrt(2 / (power + 2)) within [0.05, 1]; the "Power" line,
+// the specular level, does not take part. An opacity below 1 blends.
+struct MaterialCase {
+    float power, specular, opacity;
+    double roughness;
+    bool blends;
+};
+
+class MaterialFactorTest : public testing::TestWithParam<MaterialCase> {};
+
+TEST_P(MaterialFactorTest, PowerGivesRoughnessAndOpacityGivesAlpha) {
+    const MaterialCase &m = GetParam();
+    TextMaterial material{"m", {1, 0.5f, 0}, m.specular, m.power, ""};
+    material.opacity = m.opacity;
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({Triangle("t", {material})}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &json = c.glb.json["materials"][0];
+    EXPECT_NEAR(json["pbrMetallicRoughness"]["roughnessFactor"].get<double>(), m.roughness, 1e-6);
+    EXPECT_NEAR(json["pbrMetallicRoughness"]["baseColorFactor"][3].get<double>(), m.opacity, 1e-6);
+    if (m.blends)
+        EXPECT_EQ(json["alphaMode"], "BLEND");
+    else
+        EXPECT_FALSE(json.contains("alphaMode"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Materials, MaterialFactorTest,
+    testing::Values(MaterialCase{0, 0, 1, 1.0, false}, MaterialCase{5, 0.8f, 1, 0.534522, false},
+                    MaterialCase{5, 0, 1, 0.534522, false}, MaterialCase{98, 1, 1, 0.141421, false},
+                    MaterialCase{1000, 1, 1, 0.05, false}, MaterialCase{-50, 0, 1, 1.0, false},
+                    MaterialCase{5, 0, 0.5f, 0.534522, true}, MaterialCase{5, 0, 0, 0.534522, true}));
 
 TEST(SaveOvxFileTest, EmbeddedTextureShowsTheTexturesOwnColoursTopRowFirst) {
     const TempDir dir;
