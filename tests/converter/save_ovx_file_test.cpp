@@ -77,7 +77,30 @@ using converter_testing::Dot;
 using converter_testing::Sub;
 using converter_testing::Vec;
 
-TEST(SaveOvxFileTest, CubeBecomesOneMeshOfMergedCornersUnderTheGroup) {
+// A cube whose corner normals lean towards their corners, so that no face is
+// flat; each face's normals still point away from it.
+TextModel SmoothCube(const std::string &name) {
+    TextModel model = CubeModel(name, 1, {0, 0, 0});
+    for (std::size_t t = 0; t < model.triangles.size(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            auto &n = model.normals[3 * t + k];
+            const auto &p = model.positions[static_cast<std::size_t>(model.triangles[t][k])];
+            for (int i = 0; i < 3; ++i) n[i] += 0.3f * p[i];
+        }
+    }
+    return model;
+}
+
+// The face of the unit cube at the origin a point of it lies on: the axis of
+// its largest coordinate, with that coordinate's sign.
+Vec FaceOf(Vec p) {
+    const double ax = std::abs(p.x), ay = std::abs(p.y), az = std::abs(p.z);
+    if (ax >= ay && ax >= az) return {p.x > 0 ? 1.0 : -1.0, 0, 0};
+    if (ay >= az) return {0, p.y > 0 ? 1.0 : -1.0, 0};
+    return {0, 0, p.z > 0 ? 1.0 : -1.0};
+}
+
+TEST(SaveOvxFileTest, CubeBecomesOneMeshUnderTheGroup) {
     const TempDir dir;
     const Conversion c = Convert(dir, SdfText({CubeModel("cube", 1, {0, 0, 0})}));
     ASSERT_EQ(c.result, 1) << c.errors;
@@ -85,8 +108,6 @@ TEST(SaveOvxFileTest, CubeBecomesOneMeshOfMergedCornersUnderTheGroup) {
     const auto &json = c.glb.json;
     ASSERT_EQ(json["meshes"].size(), 1u);
     const auto &primitive = json["meshes"][0]["primitives"][0];
-    // Each face keeps its own normal, so its four corners are shared by its two triangles.
-    EXPECT_EQ(json["accessors"][primitive["attributes"]["POSITION"].get<int>()]["count"], 24);
     EXPECT_EQ(json["accessors"][primitive["indices"].get<int>()]["count"], 36);
     EXPECT_EQ(json["accessors"][primitive["indices"].get<int>()]["componentType"], 5123);
     EXPECT_EQ(json["nodes"][0]["name"], "<NULL>");
@@ -96,32 +117,122 @@ TEST(SaveOvxFileTest, CubeBecomesOneMeshOfMergedCornersUnderTheGroup) {
     EXPECT_EQ(json["scenes"][0]["nodes"], nlohmann::json::array({0, 1, 2}));
 }
 
-TEST(SaveOvxFileTest, TrianglesFaceOutwardsTheWayTheirNormalsPoint) {
+// A primitive carries normals only where a triangle is not flat, texture
+// coordinates only where its material shows a texture; corners equal in what
+// it carries share one vertex.
+struct AttributeCase {
+    const char *name;
+    bool smooth;
+    const char *texture;  // "": none; "wood.tga" is written beside the scene
+    bool has_normals, has_texcoords;
+    int vertices;
+};
+
+class AttributeTest : public testing::TestWithParam<AttributeCase> {};
+
+TEST_P(AttributeTest, PrimitiveCarriesWhatAViewerShows) {
+    const AttributeCase &a = GetParam();
     const TempDir dir;
-    const Conversion c = Convert(dir, SdfText({CubeModel("cube", 2, {5, 1, -3})}));
+    WriteFile(dir.File("wood.tga"), PluginTga());
+    TextModel model = a.smooth ? SmoothCube("cube") : CubeModel("cube", 1, {0, 0, 0});
+    if (a.texture[0] != '\0') model.materials = {{"wood", {1, 1, 1}, 0, 5, dir.File(a.texture)}};
+    const Conversion c = Convert(dir, SdfText({model}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
+    const auto &attributes = primitive["attributes"];
+    EXPECT_EQ(attributes.contains("NORMAL"), a.has_normals);
+    EXPECT_EQ(attributes.contains("TEXCOORD_0"), a.has_texcoords);
+    const auto &positions = c.glb.json["accessors"][attributes["POSITION"].get<int>()];
+    EXPECT_EQ(positions["count"], a.vertices);
+    // Interleaved: the stride is exactly what the primitive carries.
+    const auto &view = c.glb.json["bufferViews"][positions["bufferView"].get<int>()];
+    EXPECT_EQ(view["byteStride"], 12 + (a.has_normals ? 12 : 0) + (a.has_texcoords ? 8 : 0));
+    EXPECT_EQ(view["byteLength"], view["byteStride"].get<int>() * a.vertices);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cubes, AttributeTest,
+                         testing::Values(
+                             // Flat: the cube's eight corners.
+                             AttributeCase{"flat", false, "", false, false, 8},
+                             // Three faces meet at each corner; at four corners two of
+                             // them give it the same texture coordinate: 24 - 4.
+                             AttributeCase{"flat_textured", false, "wood.tga", false, true, 20},
+                             // Each face's corners lean their own way.
+                             AttributeCase{"smooth", true, "", true, false, 24},
+                             AttributeCase{"smooth_textured", true, "wood.tga", true, true, 24},
+                             // A texture that cannot be read shows nothing: no coordinates.
+                             AttributeCase{"missing_texture", false, "no_such.tga", false, false, 8}),
+                         [](const testing::TestParamInfo<AttributeCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// Every triangle's front, counter-clockwise, faces where its own normals point,
+// whichever way that is: outwards, or inwards on the faces whose normals were
+// turned round. Flat faces carry no normals; their fronts must face right too.
+struct FacingCase {
+    const char *name;
+    bool smooth;
+    std::vector<int> inward_faces;  // faces 0 to 5 of the cube whose normals point inside
+};
+
+class FacingTest : public testing::TestWithParam<FacingCase> {};
+
+TEST_P(FacingTest, EachTriangleFacesWhereItsNormalsPoint) {
+    const FacingCase &f = GetParam();
+    TextModel model = f.smooth ? SmoothCube("cube") : CubeModel("cube", 1, {0, 0, 0});
+    for (int face : f.inward_faces) {
+        for (std::size_t corner = 6 * static_cast<std::size_t>(face); corner < 6 * (face + 1u); ++corner) {
+            for (float &value : model.normals[corner]) value = -value;
+        }
+    }
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({model}));
     ASSERT_EQ(c.result, 1) << c.errors;
     const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
     const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
-    const std::vector<double> normals = c.glb.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const bool has_normals = primitive["attributes"].contains("NORMAL");
+    EXPECT_EQ(has_normals, f.smooth);
+    const std::vector<double> normals =
+        has_normals ? c.glb.AccessorValues(primitive["attributes"]["NORMAL"]) : std::vector<double>();
     const std::vector<double> indices = c.glb.AccessorValues(primitive["indices"]);
     ASSERT_EQ(indices.size(), 36u);
-    const Vec centre{5, 1, -3};
+    // The faces as CubeModel lays them out, in glTF's axes (the modeller's).
+    const Vec kFaces[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
     for (std::size_t t = 0; t < 12; ++t) {
-        const auto a = static_cast<std::size_t>(indices[3 * t]),
-                   b = static_cast<std::size_t>(indices[3 * t + 1]),
-                   d = static_cast<std::size_t>(indices[3 * t + 2]);
-        // glTF's front face runs counter-clockwise.
-        const Vec front =
-            Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, d), At(positions, a)));
-        const Vec outward = Sub(At(positions, a), centre);
-        EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t;
-        EXPECT_GT(Dot(front, outward), 0) << "triangle " << t;
+        SCOPED_TRACE(t);
+        const std::size_t a = static_cast<std::size_t>(indices[3 * t]),
+                          b = static_cast<std::size_t>(indices[3 * t + 1]),
+                          d = static_cast<std::size_t>(indices[3 * t + 2]);
+        const Vec pa = At(positions, a), pb = At(positions, b), pd = At(positions, d);
+        const Vec centroid{(pa.x + pb.x + pd.x) / 3, (pa.y + pb.y + pd.y) / 3, (pa.z + pb.z + pd.z) / 3};
+        const Vec outward = FaceOf(centroid);
+        int face = 0;
+        while (Dot(kFaces[face], outward) < 0.5) ++face;
+        const bool inward =
+            std::find(f.inward_faces.begin(), f.inward_faces.end(), face) != f.inward_faces.end();
+        const Vec front = Cross(Sub(pb, pa), Sub(pd, pa));
+        EXPECT_GT(Dot(front, outward) * (inward ? -1 : 1), 0);
+        if (has_normals) {
+            for (std::size_t corner : {a, b, d}) EXPECT_GT(Dot(front, At(normals, corner)), 0);
+        }
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Cubes, FacingTest,
+                         testing::Values(FacingCase{"flat_outwards", false, {}},
+                                         FacingCase{"flat_some_inwards", false, {0, 3, 4}},
+                                         FacingCase{"smooth_outwards", true, {}},
+                                         FacingCase{"smooth_some_inwards", true, {1, 2, 5}},
+                                         FacingCase{"flat_all_inwards", false, {0, 1, 2, 3, 4, 5}}),
+                         [](const testing::TestParamInfo<FacingCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST(SaveOvxFileTest, PositionsNormalsAndTextureCoordinatesReturnToTheModellersAxes) {
     const TempDir dir;
-    const Conversion c = Convert(dir, SdfText({Triangle("t")}));
+    WriteFile(dir.File("wood.tga"), PluginTga());
+    const Conversion c =
+        Convert(dir, SdfText({Triangle("t", {{"wood", {1, 1, 1}, 0, 5, dir.File("wood.tga")}})}));
     ASSERT_EQ(c.result, 1) << c.errors;
     const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
     const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
@@ -142,20 +253,26 @@ TEST(SaveOvxFileTest, PositionsNormalsAndTextureCoordinatesReturnToTheModellersA
     EXPECT_EQ(accessor["max"], nlohmann::json::array({1.0, 2.0, 3.0}));
 }
 
-TEST(SaveOvxFileTest, ZeroNormalsTakeTheirTrianglesFacing) {
+TEST(SaveOvxFileTest, ZeroNormalTakesItsTrianglesFacing) {
     const TempDir dir;
-    TextModel model = Triangle("flat");
-    model.normals = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    TextModel model = Triangle("leaning");
+    model.normals[0] = {0, 0, 0};
     const Conversion c = Convert(dir, SdfText({model}));
     ASSERT_EQ(c.result, 1) << c.errors;
     const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
     const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
     const std::vector<double> normals = c.glb.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const std::vector<double> indices = c.glb.AccessorValues(primitive["indices"]);
+    ASSERT_EQ(indices, (std::vector<double>{0, 1, 2}));
     const Vec front = Cross(Sub(At(positions, 1), At(positions, 0)), Sub(At(positions, 2), At(positions, 0)));
     const double length = std::sqrt(Dot(front, front));
+    // The corner at the modeller's (1, 2, 3) had no normal.
+    ASSERT_EQ(At(positions, 0).y, 2.0);
     EXPECT_NEAR(At(normals, 0).x, front.x / length, 1e-6);
     EXPECT_NEAR(At(normals, 0).y, front.y / length, 1e-6);
     EXPECT_NEAR(At(normals, 0).z, front.z / length, 1e-6);
+    // The others point the front's way.
+    EXPECT_GT(Dot(front, At(normals, 1)), 0);
 }
 
 // 65535 vertices still fit 16-bit indices (the largest is 65534, below the

@@ -78,7 +78,7 @@ TEST(SdfReaderTest, ReadsModelsWithTheirMaterialsAndArrays) {
     EXPECT_EQ(cube.node.name, "cube");
     ASSERT_EQ(cube.mesh_count, 1u);
     EXPECT_EQ(cube.meshes[0].triangle_count(), 12u);
-    EXPECT_EQ(cube.meshes[0].positions.size(), 24u * 3);
+    EXPECT_EQ(cube.meshes[0].positions.size(), 8u * 3);
     EXPECT_EQ(cube.meshes[0].normals.size(), 36u * 3);
     ASSERT_EQ(cube.meshes[0].materials.size(), 1u);
     EXPECT_EQ(cube.meshes[0].materials[0].name, "Zizaredede");

@@ -1,5 +1,6 @@
 #include "tests/support/sdf_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace converter_testing {
@@ -199,17 +200,20 @@ TextModel CubeModel(const std::string &name, float size, std::array<float, 3> ce
         std::array<float, 3> corner[4];
         const float su[4] = {-1, 1, 1, -1}, sv[4] = {1, 1, -1, -1};
         const std::array<float, 2> uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        const int base = static_cast<int>(model.positions.size());
+        int point[4];
         for (int k = 0; k < 4; ++k) {
             for (int i = 0; i < 3; ++i)
                 corner[k][i] = centre[i] + h * (f.normal[i] + su[k] * f.right[i] + sv[k] * f.up[i]);
-            // As written: x negated.
-            model.positions.push_back({-corner[k][0], corner[k][1], corner[k][2]});
+            // As written: x negated. The faces share the cube's eight vertices.
+            const std::array<float, 3> written = {-corner[k][0], corner[k][1], corner[k][2]};
+            const auto known = std::find(model.positions.begin(), model.positions.end(), written);
+            point[k] = static_cast<int>(known - model.positions.begin());
+            if (known == model.positions.end()) model.positions.push_back(written);
         }
         // The writer's split of a quad: (0, 2, 1) and (0, 3, 2).
         const int order[2][3] = {{0, 2, 1}, {0, 3, 2}};
         for (const auto &tri : order) {
-            model.triangles.push_back({base + tri[0], base + tri[1], base + tri[2]});
+            model.triangles.push_back({point[tri[0]], point[tri[1]], point[tri[2]]});
             for (int k : tri) {
                 model.normals.push_back({-f.normal[0], f.normal[1], f.normal[2]});
                 model.texcoords.push_back({uv[k][0], -uv[k][1]});

@@ -82,8 +82,9 @@ std::string SdfText(const std::vector<TextModel> &models, bool crlf = true);
 // Writes the whole file to `path`; false when it cannot be written.
 bool WriteSdfFile(const std::string &path, const std::vector<TextModel> &models, bool crlf = true);
 
-// A unit cube as the plug-in writes it: 12 triangles facing outwards in the
-// modeller's view, flat normals, each face mapped to the whole texture.
+// A cube as the plug-in writes it: its 8 vertices shared by 12 triangles
+// facing outwards in the modeller's view, flat normals, each face mapped to the
+// whole texture.
 TextModel CubeModel(const std::string &name, float size, std::array<float, 3> centre);
 
 }  // namespace converter_testing
