@@ -170,7 +170,9 @@ long GlbBuilder::TextureIndex(const SdfMaterial &material) {
     std::string problem;
     std::vector<std::uint8_t> png;
     long index = -1;
-    if (!ReadPluginTga(material.texture, &image, &problem)) {
+    if (written_ != nullptr && written_->count(material.texture) == 0) {
+        // Not written by this export: whatever lies at that name is not its texture.
+    } else if (!ReadPluginTga(material.texture, &image, &problem)) {
         warn_(material.texture_line, "texture file \"" + material.texture + "\" cannot be used (" + problem +
                                          "); material \"" + material.name + "\" stays untextured");
     } else if (!EncodePng(image, &png)) {

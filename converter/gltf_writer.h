@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ using WarningSink = std::function<void(long line, const std::string &message)>;
 
 class GlbBuilder {
 public:
-    explicit GlbBuilder(WarningSink warn) : warn_(std::move(warn)) {}
+    // `written`: the texture files that may be embedded, as the SDF names them;
+    // a texture not among them stays untextured without a warning. Null: any
+    // file that can be read. Borrowed for the builder's lifetime.
+    explicit GlbBuilder(WarningSink warn, const std::set<std::string> *written = nullptr)
+        : warn_(std::move(warn)), written_(written) {}
 
     // Adds a model under the group: its node and, when it has triangles, its
     // mesh with one primitive per material in use. Texture files are read here,
@@ -53,6 +58,7 @@ private:
     long TextureIndex(const SdfMaterial &material);
 
     WarningSink warn_;
+    const std::set<std::string> *written_;
     WeldedMesh welded_;
     std::vector<BinaryPiece> binary_;
     std::size_t binary_size_ = 0;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -85,7 +86,8 @@ bool WriteFinalFile(const GlbBuilder &builder, const SdfSceneHead &head, const c
     return true;
 }
 
-int Convert(const char *sdf_path, const char *out_path) {
+// `written`: the texture files that may be embedded; null: any that can be read.
+int Convert(const char *sdf_path, const char *out_path, const std::set<std::string> *written) {
     SdfReader reader;
     if (!reader.Open(sdf_path)) {
         Report(sdf_path, 0, reader.error());
@@ -97,7 +99,8 @@ int Convert(const char *sdf_path, const char *out_path) {
         return 0;
     }
     GlbBuilder builder(
-        [sdf_path](long line, const std::string &message) { Report(sdf_path, line, "warning: " + message); });
+        [sdf_path](long line, const std::string &message) { Report(sdf_path, line, "warning: " + message); },
+        written);
     SdfModel model;
     for (;;) {
         const SdfReader::Step step = reader.ReadModel(&model);
@@ -115,18 +118,31 @@ int Convert(const char *sdf_path, const char *out_path) {
     return WriteFinalFile(builder, head, sdf_path, out_path) ? 1 : 0;
 }
 
-}  // namespace
-
-// Nothing may leave this function by exception: the caller is C. The handlers
-// print without allocating, since running out of memory is the likeliest cause.
-extern "C" int SaveOVXFile(const char *sdf_path, const char *out_path) {
+// Nothing may leave these functions by exception: the caller is C. The
+// handlers print without allocating, since running out of memory is the
+// likeliest cause.
+int ConvertCaught(const char *sdf_path, const char *out_path, const char *const *written_textures,
+                  int written_count, bool any_texture) {
     if (sdf_path == nullptr || out_path == nullptr) {
         std::fprintf(stderr, "%s: no %s path given\n", sdf_path != nullptr ? sdf_path : "(null)",
                      sdf_path == nullptr ? "scene" : "output");
         return 0;
     }
     try {
-        return Convert(sdf_path, out_path);
+        if (any_texture) return Convert(sdf_path, out_path, nullptr);
+        if (written_count < 0 || (written_count > 0 && written_textures == nullptr)) {
+            std::fprintf(stderr, "%s: the list of written textures is malformed\n", sdf_path);
+            return 0;
+        }
+        std::set<std::string> written;
+        for (int i = 0; i < written_count; ++i) {
+            if (written_textures[i] == nullptr) {
+                std::fprintf(stderr, "%s: written texture %d has no path\n", sdf_path, i);
+                return 0;
+            }
+            written.insert(written_textures[i]);
+        }
+        return Convert(sdf_path, out_path, &written);
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "%s: out of memory\n", sdf_path);
     } catch (const std::exception &error) {
@@ -135,4 +151,15 @@ extern "C" int SaveOVXFile(const char *sdf_path, const char *out_path) {
         std::fprintf(stderr, "%s: conversion failed\n", sdf_path);
     }
     return 0;
+}
+
+}  // namespace
+
+extern "C" int SaveOVXFile(const char *sdf_path, const char *out_path) {
+    return ConvertCaught(sdf_path, out_path, nullptr, 0, true);
+}
+
+extern "C" int SaveOVXFileWithTextures(const char *sdf_path, const char *out_path,
+                                       const char *const *written_textures, int written_count) {
+    return ConvertCaught(sdf_path, out_path, written_textures, written_count, false);
 }

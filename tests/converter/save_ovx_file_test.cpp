@@ -426,6 +426,66 @@ TEST(SaveOvxFileTest, MissingTextureLeavesItsMaterialsUntexturedWithOneWarning) 
     EXPECT_EQ(std::count(c.errors.begin(), c.errors.end(), '\n'), 1) << c.errors;
 }
 
+// With the list of textures the export wrote, only those are embedded: a file
+// at a named path that the export did not write is not the texture. A listed
+// file that cannot be read is still a fault worth one warning.
+struct WrittenCase {
+    const char *name;
+    bool file_present, listed, embedded;
+    int warnings;
+};
+
+class WrittenTextureTest : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenTextureTest, OnlyTexturesWrittenInThisRunAreEmbedded) {
+    const WrittenCase &w = GetParam();
+    const TempDir dir;
+    const std::string texture = dir.File("wood.tga");
+    if (w.file_present) WriteFile(texture, PluginTga());
+    const std::string sdf = dir.File("scene.sdf"), out = dir.File("scene.ovx");
+    WriteFile(sdf, SdfText({Triangle("t", {{"wood", {1, 1, 1}, 0, 5, texture}})}));
+    const std::string other = dir.File("other.tga");
+    std::vector<const char *> written = {other.c_str()};
+    if (w.listed) written.push_back(texture.c_str());
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(
+        SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), written.data(), static_cast<int>(written.size())),
+        1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    GlbFile glb;
+    ASSERT_TRUE(glb.Parse(ReadFile(out)));
+    EXPECT_EQ(glb.json.contains("images"), w.embedded);
+    EXPECT_EQ(glb.json["meshes"][0]["primitives"][0]["attributes"].contains("TEXCOORD_0"), w.embedded);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), w.warnings) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WrittenTextureTest,
+                         testing::Values(WrittenCase{"written", true, true, true, 0},
+                                         WrittenCase{"older_file_not_written", true, false, false, 0},
+                                         WrittenCase{"written_then_lost", false, true, false, 1},
+                                         WrittenCase{"neither", false, false, false, 0}),
+                         [](const testing::TestParamInfo<WrittenCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(SaveOvxFileTest, MalformedListOfWrittenTexturesGivesZero) {
+    const TempDir dir;
+    const std::string sdf = dir.File("scene.sdf"), out = dir.File("scene.ovx");
+    WriteFile(sdf, SdfText({Triangle("t")}));
+    const char *with_null[2] = {"a.tga", nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), nullptr, -1), 0);
+    EXPECT_EQ(SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), nullptr, 1), 0);
+    EXPECT_EQ(SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), with_null, 2), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
+    EXPECT_FALSE(FileExists(out));
+    // None written at all is a list too.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(SaveOvxFileTest, FailureLeavesAnEarlierFileAtTheOutputPathUntouched) {
     const TempDir dir;
     WriteFile(dir.File("scene.sdf"), SdfText({Triangle("t")}).substr(0, 900));

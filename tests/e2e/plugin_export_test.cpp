@@ -63,10 +63,11 @@ TEST_F(PluginExportTest, ModelsMaterialsAndTheMissingTextureComeThrough) {
     }
     EXPECT_EQ(triangles, 6u);
     EXPECT_EQ(materials, (std::vector<std::string>{"marked", "plain \"quoted\"", "lost"}));
-    // The texture the host never found stays out, with one warning.
+    // The texture the host never found stays out. The converter keeps quiet
+    // about it: the plug-in wrote no file for it, and its caller says why.
     ASSERT_EQ(json["images"].size(), 1u);
     EXPECT_EQ(json["images"][0]["name"], "marker.tga");
-    EXPECT_EQ(std::count(errors_.begin(), errors_.end(), '\n'), 1) << errors_;
+    EXPECT_EQ(errors_, "");
 }
 
 TEST_F(PluginExportTest, TextureArrivesUprightUnmirroredInItsOwnColours) {
