@@ -304,6 +304,32 @@ TEST_P(IndexWidthTest, IndicesAreAsWideAsTheVertexCountNeeds) {
     EXPECT_EQ(indices.back(), 3.0 * triangles - 1);  // vertices are numbered in order of first use
 }
 
+// The width is chosen per primitive: a small material beside a large one keeps 16 bits.
+TEST(SaveOvxFileTest, EachPrimitiveHasItsOwnIndexWidth) {
+    TextModel model;
+    model.name = "strip";
+    model.materials = {{"large", {1, 1, 1}, 0, 5, ""}, {"small", {1, 0, 0}, 0, 5, ""}};
+    for (int t = 0; t < 21847; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            model.positions.push_back(
+                {static_cast<float>(-t), static_cast<float>(k), static_cast<float>(k % 2)});
+            model.normals.push_back({0, 0, 1});
+            model.texcoords.push_back({0, 0});
+        }
+        model.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
+        model.materials_of_triangles.push_back(t == 21846 ? 1 : 0);
+    }
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({model}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &primitives = c.glb.json["meshes"][0]["primitives"];
+    ASSERT_EQ(primitives.size(), 2u);
+    const auto &accessors = c.glb.json["accessors"];
+    EXPECT_EQ(accessors[primitives[0]["indices"].get<int>()]["componentType"], 5125);
+    EXPECT_EQ(accessors[primitives[1]["indices"].get<int>()]["componentType"], 5123);
+    EXPECT_EQ(c.glb.AccessorValues(primitives[1]["indices"]).size(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, IndexWidthTest,
                          testing::Values(std::pair{21845, 5123}, std::pair{21846, 5125}));
 
