@@ -145,8 +145,9 @@ TEST_F(PluginExportTest, OneConcavePolygonArrivesWhole) {
     comb.AddFace({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     Export(&doc);
     const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
+    // Flat: viewers work the normal out from each triangle's own facing.
+    EXPECT_FALSE(primitive["attributes"].contains("NORMAL"));
     const std::vector<double> positions = glb_.AccessorValues(primitive["attributes"]["POSITION"]);
-    const std::vector<double> normals = glb_.AccessorValues(primitive["attributes"]["NORMAL"]);
     const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
     ASSERT_EQ(indices.size(), 3u * 11u);
     double area = 0;
@@ -156,14 +157,14 @@ TEST_F(PluginExportTest, OneConcavePolygonArrivesWhole) {
                    c = static_cast<std::size_t>(indices[3 * t + 2]);
         const Vec front =
             Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
-        EXPECT_GE(Dot(front, At(normals, a)), 0) << "triangle " << t << " faces away from its normal";
+        EXPECT_GT(front.z, 0) << "triangle " << t << " faces away from where the polygon faces";
         area += std::sqrt(Dot(front, front)) / 2;
     }
     EXPECT_NEAR(area, 11.0, 1e-5);
 }
 
 // With axes that turn or mirror the scene, the final file's box still faces
-// outwards and agrees with its normals.
+// outwards.
 TEST_F(PluginExportTest, TurnedAndMirroredBoxesFaceOutwards) {
     const int choices[][3] = {{1, 4, -2}, {-1, 2, 4}, {2, 1, 4}, {-1, -2, -4}};
     for (const auto &axis : choices) {
@@ -176,8 +177,9 @@ TEST_F(PluginExportTest, TurnedAndMirroredBoxesFaceOutwards) {
         Export(&doc);
         standin::Options() = standin::ExportOptions{};
         const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
+        // Flat: the triangles' own facing is all a viewer has.
+        EXPECT_FALSE(primitive["attributes"].contains("NORMAL"));
         const std::vector<double> positions = glb_.AccessorValues(primitive["attributes"]["POSITION"]);
-        const std::vector<double> normals = glb_.AccessorValues(primitive["attributes"]["NORMAL"]);
         const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
         ASSERT_EQ(indices.size(), 36u);
         for (std::size_t t = 0; t < 12; ++t) {
@@ -187,7 +189,6 @@ TEST_F(PluginExportTest, TurnedAndMirroredBoxesFaceOutwards) {
             const Vec front =
                 Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
             EXPECT_GT(Dot(front, At(positions, a)), 0) << "triangle " << t << " faces inwards";
-            EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t << " disagrees with its normal";
         }
     }
 }
