@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +20,17 @@
 #include <vector>
 
 #include "converter/save_ovx_file.h"
+#include "tests/support/sdf_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using converter_testing::TextModel;
+using converter_testing::WriteSdfFile;
 
 // A smooth, rolling grid of (n - 1)^2 quads, written as the plug-in writes it:
-// each quad as the triangles (0, 2, 1) and (0, 3, 2), one material, per-corner
-// normals and texture coordinates, x and v negated, CR LF line ends.
+// each quad as the triangles (0, 2, 1) and (0, 3, 2), one untextured material,
+// per-corner normals and texture coordinates, x and v negated, CR LF line ends.
 class SceneFile {
 public:
     explicit SceneFile(int n) {
@@ -45,119 +49,43 @@ public:
 
 private:
     void Write(int n) {
-        std::FILE *f = std::fopen(sdf_.c_str(), "wb");
-        if (f == nullptr) std::abort();
-        const char *matrix =
-            "\tMatrix3 \r\n\t{ \r\n\t\tPoint3 \r\n\t\t{ \r\n\t\t\t1.000000 0.000000 0.000000 \r\n\t\t} \r\n"
-            "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 1.000000 0.000000 \r\n\t\t} \r\n"
-            "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 1.000000 \r\n\t\t} \r\n";
-        const char *zero = "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 0.000000 \r\n\t\t} \r\n";
-        std::fprintf(f,
-                     "\r\nSDFFile \r\n{ \r\n\tVersion\r\n\t{ \r\n\t\t1 \r\n\t} \r\n\tExportTime \r\n\t{ \r\n"
-                     "\t\t\"Thu Jan 11 10:42:35 2001\" \r\n\t} \r\n} \r\n");
-        std::fprintf(f, "Camera \r\n{ \r\n\t\"Default\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s",
-                     matrix);
-        std::fprintf(f,
-                     "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 3000.000000 \r\n\t\t} \r\n"
-                     "\t} /* NodeTransform */ \r\n\t\"Perspective\" /* Camera Type */ \r\n"
-                     "\t10.000000 /* Height */ \r\n\tColor \r\n\t{ \r\n\t\t0.000000 0.000000 0.000000 \r\n"
-                     "\t} /* Clear Color */ \r\n} \r\n");
-        std::fprintf(f, "Light \r\n{ \r\n\t\"Default\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s",
-                     matrix);
-        std::fprintf(
-            f,
-            "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t5000.000000 5000.000000 5000.000000 \r\n\t\t} \r\n"
-            "\t} /* NodeTransform */ \r\n\tLightData \r\n\t{ \r\n\t\t\"DIRECTIONAL\" /* Light Type */ \r\n"
-            "\t\tColor \r\n\t\t{ \r\n\t\t\t1.000000 1.000000 1.000000 \r\n\t\t} /* Light Color */ \r\n"
-            "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 0.000000 \r\n\t\t} /* Attenuation */ \r\n"
-            "\t\t0.000000 /* Spot Angle */ \r\n\t} \r\n} \r\n");
-        std::fprintf(f,
-                     "Group \r\n{ \r\n\t\"<NULL>\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s%s"
-                     "\t} /* NodeTransform */ \r\n}\r\n",
-                     matrix, zero);
-
-        const int quads = (n - 1) * (n - 1);
-        const int t = 2 * quads, v = n * n;
-        std::fprintf(f,
-                     "Model \r\n{ \r\n\t\"grid\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n%s%s"
-                     "\t} /* NodeTransform */ \r\n\tMeshGroup[1] \r\n\t{ \r\n\t\tMesh \r\n\t\t{ \r\n",
-                     matrix, zero);
-        std::fprintf(f,
-                     "\t\t\tMaterialArray[1] \r\n\t\t\t{ \r\n\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n"
-                     "\t\t\t\t\t\"grass\" \r\n");
-        for (const char *label : {"Ambient", "Diffuse", "Specular"}) {
-            std::fprintf(f,
-                         "\t\t\t\t\tColor \r\n\t\t\t\t\t{ \r\n\t\t\t\t\t\t0.200000 0.700000 0.300000 \r\n"
-                         "\t\t\t\t\t} /* %s */ \r\n\t\t\t\t\t1.000000 \r\n",
-                         label);
-        }
-        std::fprintf(f,
-                     "\t\t\t\t\t0.000000 /* Power */ \r\n\t\t\t\t\t1.000000 /* Opacity */ \r\n"
-                     "\t\t\t\t\t0.000000 /* Opacity Pct */ \r\n\t\t\t\t\t0.050000 /* Shinniness Pct */ \r\n"
-                     "\t\t\t\t\tColor \r\n\t\t\t\t\t{ \r\n\t\t\t\t\t\t0.200000 0.700000 0.300000 \r\n"
-                     "\t\t\t\t\t} /* Emmisive */ \r\n\t\t\t\t\tTextureUnits[0] \r\n\t\t\t\t\t{ \r\n"
-                     "\t\t\t\t\t}/* End of TexUnits */ \r\n\t\t\t\t} \r\n");
-        std::fprintf(f,
-                     "\t\t\t} \r\n\t\t\tMeshFormat \r\n\t\t\t{ \r\n\t\t\t\t%d /* Num Faces */ \r\n"
-                     "\t\t\t\t1 /* Face Positions */ \r\n\t\t\t\t1 /* Face Normals */ \r\n"
-                     "\t\t\t\t1 /* Face TexCoords */ \r\n\t\t\t\t1 /* Face Materials */ \r\n"
-                     "\t\t\t\t%d /* Num Positions */ \r\n\t\t\t\t%d /* Num Normals */ \r\n"
-                     "\t\t\t\t%d /* Num TexCoords */ \r\n\t\t\t\t0 /* Num BaseVertices */ \r\n"
-                     "\t\t\t\t0 /* Has VertexWeights */ \r\n\t\t\t} \r\n",
-                     t, v, 3 * t, 3 * t);
-
-        // Corner k of quad (i, j): points (i, j), (i+1, j), (i+1, j+1), (i, j+1).
-        std::vector<int> corners;
-        corners.reserve(static_cast<std::size_t>(3) * t);
-        for (int j = 0; j + 1 < n; ++j) {
-            for (int i = 0; i + 1 < n; ++i) {
-                const int p[4] = {j * n + i, j * n + i + 1, (j + 1) * n + i + 1, (j + 1) * n + i};
-                for (int k : {0, 2, 1, 0, 3, 2}) corners.push_back(p[k]);
-            }
-        }
-        std::fprintf(f, "\t\t\tFacePositions[%d] \r\n\t\t\t{ \r\n", t);
-        for (int i = 0; i < t; ++i) {
-            std::fprintf(f, "\t\t\t\t%d %d %d /* Face Positions %d */ \r\n", corners[3 * i],
-                         corners[3 * i + 1], corners[3 * i + 2], i);
-        }
-        std::fprintf(f, "\t\t\t} /* Face Positions */ \r\n\t\t\tFaceNormals[%d] \r\n\t\t\t{ \r\n", t);
-        for (int i = 0; i < t; ++i)
-            std::fprintf(f, "\t\t\t\t%d %d %d /* Face Normals: %d */ \r\n", 3 * i, 3 * i + 1, 3 * i + 2, i);
-        std::fprintf(f, "\t\t\t} /* Face Normals */ \r\n\t\t\tFaceTexCoords[%d] \r\n\t\t\t{ \r\n", t);
-        for (int i = 0; i < t; ++i)
-            std::fprintf(f, "\t\t\t\t%d %d %d /* Face TexCoords: %d */ \r\n", 3 * i, 3 * i + 1, 3 * i + 2, i);
-        std::fprintf(f, "\t\t\t} /* FaceTexCoords */ \r\n\t\t\tFaceMaterials[%d] \r\n\t\t\t{ \r\n", t);
-        for (int i = 0; i < t; ++i) std::fprintf(f, "\t\t\t\t0 /* Face Material %d */ \r\n", i);
-
+        TextModel grid;
+        grid.name = "grid";
+        grid.materials = {{"grass", {0.2f, 0.7f, 0.3f}, 0, 5, ""}};
         // A rolling surface: height h(x, z), its normal (-dh/dx, 1, -dh/dz).
         const auto height = [&](int p) { return std::sin((p % n) * 0.05) * std::cos((p / n) * 0.07) * 4.0; };
-        const auto normal = [&](int p, double out[3]) {
+        const auto normal = [&](int p) -> std::array<float, 3> {
             const double x = p % n, z = p / n;
             const double dx = std::cos(x * 0.05) * 0.05 * std::cos(z * 0.07) * 4.0;
             const double dz = -std::sin(x * 0.05) * std::sin(z * 0.07) * 0.07 * 4.0;
             const double length = std::sqrt(dx * dx + 1 + dz * dz);
-            out[0] = -dx / length, out[1] = 1 / length, out[2] = -dz / length;
+            // As written: x negated.
+            return {static_cast<float>(dx / length), static_cast<float>(1 / length),
+                    static_cast<float>(-dz / length)};
         };
-        std::fprintf(f, "\t\t\t} /* FaceMaterials */ \r\n\t\t\tPositions[%d] \r\n\t\t\t{ \r\n", v);
-        for (int p = 0; p < v; ++p) {
-            std::fprintf(f, "\t\t\t\tPoint3 \r\n\t\t\t\t{ \r\n\t\t\t\t\t%.6f %.6f %.6f \r\n\t\t\t\t} \r\n",
-                         -(p % n) * 1.0 + 0.0, height(p), (p / n) * 1.0);
+        for (int p = 0; p < n * n; ++p) {
+            grid.positions.push_back(
+                {static_cast<float>(-(p % n)), static_cast<float>(height(p)), static_cast<float>(p / n)});
         }
-        std::fprintf(f, "\t\t\t} /* Positions */ \r\n\t\t\tNormals[%d] \r\n\t\t\t{ \r\n", 3 * t);
-        for (int corner : corners) {
-            double nv[3];
-            normal(corner, nv);
-            std::fprintf(f, "\t\t\t\tPoint3 \r\n\t\t\t\t{ \r\n\t\t\t\t\t%.6f %.6f %.6f \r\n\t\t\t\t} \r\n",
-                         -nv[0], nv[1], nv[2]);
+        // Corner k of quad (i, j): points (i, j), (i+1, j), (i+1, j+1), (i, j+1).
+        const std::size_t triangles = std::size_t{2} * (n - 1) * (n - 1);
+        grid.triangles.reserve(triangles);
+        grid.normals.reserve(3 * triangles);
+        grid.texcoords.reserve(3 * triangles);
+        for (int j = 0; j + 1 < n; ++j) {
+            for (int i = 0; i + 1 < n; ++i) {
+                const int p[4] = {j * n + i, j * n + i + 1, (j + 1) * n + i + 1, (j + 1) * n + i};
+                for (const auto &triangle : {std::array<int, 3>{p[0], p[2], p[1]}, {p[0], p[3], p[2]}}) {
+                    grid.triangles.push_back(triangle);
+                    for (int corner : triangle) {
+                        grid.normals.push_back(normal(corner));
+                        grid.texcoords.push_back({static_cast<float>((corner % n) / double(n - 1)),
+                                                  static_cast<float>(-((corner / n) / double(n - 1)))});
+                    }
+                }
+            }
         }
-        std::fprintf(f, "\t\t\t} /* Normals  */ \r\n\t\t\tTexCoords[%d] \r\n\t\t\t{ \r\n", 3 * t);
-        for (int corner : corners) {
-            std::fprintf(f, "\t\t\t\tPoint2 \r\n\t\t\t\t{ \r\n\t\t\t\t\t%.6f %.6f \r\n\t\t\t\t} \r\n",
-                         (corner % n) / double(n - 1), -((corner / n) / double(n - 1)));
-        }
-        std::fprintf(f,
-                     "\t\t\t} /* TexCoords  */ \r\n\t\t} \r\n\t} /* Mesh Group */ \r\n} /* Model */  \r\n");
-        if (std::fclose(f) != 0) std::abort();
+        if (!WriteSdfFile(sdf_, {grid})) std::abort();
     }
 
     fs::path dir_;

@@ -31,6 +31,7 @@
 #include "hostapi/host_function_table.h"
 #include "mesh/corner_normals.h"
 #include "mesh/gathered_mesh.h"
+#include "tests/support/sdf_text.h"
 
 // --- heap accounting: every operator new of the process passes here ----------
 
@@ -167,8 +168,8 @@ void Print(TextWriter &writer, const char *format, Args... args) {
 }
 
 void NaivePoint3(TextWriter &writer, float x, float y, float z) {
-    Print(writer, "\t\t\t\tPoint3 \n\t\t\t\t{ \n\t\t\t\t\t%f %f %f \n\t\t\t\t} \n", static_cast<double>(x),
-          static_cast<double>(y), static_cast<double>(z));
+    Print(writer, converter_testing::kPoint3Format, static_cast<double>(x), static_cast<double>(y),
+          static_cast<double>(z));
 }
 
 void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record) {
@@ -222,22 +223,22 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
         int p[4] = {};
         Host().MQObj_GetFacePointArray(copy, f, p);
         for (int c = 0; c < 3 * triangles(n); c += 3, ++t)
-            Print(writer, "\t\t\t\t%d %d %d /* Face Positions %d */ \n", p[kOrder[c]], p[kOrder[c + 1]],
+            Print(writer, converter_testing::kFacePositionFormat, p[kOrder[c]], p[kOrder[c + 1]],
                   p[kOrder[c + 2]], t);
     }
     Print(writer, "\t\t\t} /* Face Positions */ \n\t\t\tFaceNormals[%d] \n\t\t\t{ \n", t_count);
     for (t = 0; t < t_count; ++t)
-        Print(writer, "\t\t\t\t%d %d %d /* Face Normals: %d */ \n", 3 * t, 3 * t + 1, 3 * t + 2, t);
+        Print(writer, converter_testing::kFaceNormalFormat, 3 * t, 3 * t + 1, 3 * t + 2, t);
     Print(writer, "\t\t\t} /* Face Normals */ \n\t\t\tFaceTexCoords[%d] \n\t\t\t{ \n", t_count);
     for (t = 0; t < t_count; ++t)
-        Print(writer, "\t\t\t\t%d %d %d /* Face TexCoords: %d */ \n", 3 * t, 3 * t + 1, 3 * t + 2, t);
+        Print(writer, converter_testing::kFaceTexCoordFormat, 3 * t, 3 * t + 1, 3 * t + 2, t);
     Print(writer, "\t\t\t} /* FaceTexCoords */ \n\t\t\tFaceMaterials[%d] \n\t\t\t{ \n", t_count);
     t = 0;
     for (int f = 0; f < faces; ++f) {
         int material = Host().MQObj_GetFaceMaterial(copy, f);
         if (material < 0) material = 0;
         for (int k = triangles(Host().MQObj_GetFacePointCount(copy, f)); k > 0; --k, ++t)
-            Print(writer, "\t\t\t\t%d /* Face Material %d */ \n", material, t);
+            Print(writer, converter_testing::kFaceMaterialFormat, material, t);
     }
     Print(writer, "\t\t\t} /* FaceMaterials */ \n");
 
@@ -266,8 +267,8 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
         float uv[8] = {};
         Host().MQObj_GetFaceCoordinateArray(copy, f, uv);
         for (int c = 0; c < 3 * triangles(n); ++c)
-            Print(writer, "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t%f %f \n\t\t\t\t} \n",
-                  static_cast<double>(uv[2 * kOrder[c]]), static_cast<double>(-uv[2 * kOrder[c] + 1]));
+            Print(writer, converter_testing::kPoint2Format, static_cast<double>(uv[2 * kOrder[c]]),
+                  static_cast<double>(-uv[2 * kOrder[c] + 1]));
     }
     Print(writer, "\t\t\t} /* TexCoords  */ \n\t\t} \n\t} /* Mesh Group */ \n} /* Model */  \n");
 }
@@ -316,8 +317,7 @@ void BM_NaiveSnprintfWriteModel(benchmark::State &state) {
 void BM_TextStreamOnly(benchmark::State &state) {
     const long long bytes = ModelBytes(WriteModel);
     std::string chunk;
-    while (chunk.size() < 60000)
-        chunk += "\t\t\t\tPoint3 \n\t\t\t\t{ \n\t\t\t\t\t-0.382683 0.000000 -0.923880 \n\t\t\t\t} \n";
+    while (chunk.size() < 60000) chunk += converter_testing::Point3Text(-0.382683f, 0, -0.923880f);
     for (auto _ : state) {
         TextWriter writer;
         if (!writer.Open("/dev/null")) std::abort();

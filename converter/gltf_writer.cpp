@@ -39,6 +39,16 @@ double SrgbToLinear(float value) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
+// The modeller's power is a Blinn-Phong specular exponent (the SDF carries it
+// times 0.01 as "Shinniness Pct"; its "Power" line is the specular level).
+// The microfacet roughness that gives a highlight of the same width is
+// sqrt(2 / (power + 2)); the clamp keeps a mirror-like power from a roughness
+// viewers render as a point.
+double RoughnessFromShininess(float shininess_pct) {
+    const double power = std::max(0.0, double{shininess_pct} * 100.0);
+    return std::clamp(std::sqrt(2.0 / (power + 2.0)), 0.05, 1.0);
+}
+
 bool IsIdentityRotation(const SdfTransform &transform) {
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
@@ -90,12 +100,20 @@ std::string *GlbBuilder::JsonList::Next() {
     return &text;
 }
 
-std::size_t GlbBuilder::AppendBinary(const void *bytes, std::size_t size) {
-    const std::size_t offset = Align4(binary_.size());
-    if (offset < binary_.size() || size > binary_.max_size() - offset) throw std::bad_alloc();
-    binary_.resize(offset + size);
-    if (bytes != nullptr && size != 0) std::memcpy(binary_.data() + offset, bytes, size);
-    return offset;
+GlbBuilder::BinaryPiece &GlbBuilder::AddBinaryPiece(std::size_t size) {
+    const std::size_t offset = Align4(binary_size_);
+    if (offset < binary_size_ || size > std::numeric_limits<std::size_t>::max() - offset)
+        throw std::bad_alloc();
+    binary_.push_back({offset, std::vector<std::uint8_t>(size)});
+    binary_size_ = offset + size;
+    return binary_.back();
+}
+
+std::size_t GlbBuilder::AddBinaryPiece(std::vector<std::uint8_t> bytes) {
+    BinaryPiece &piece = AddBinaryPiece(0);
+    piece.bytes = std::move(bytes);
+    binary_size_ = piece.offset + piece.bytes.size();
+    return piece.offset;
 }
 
 std::size_t GlbBuilder::AddBufferView(std::size_t offset, std::size_t length, std::size_t stride,
@@ -152,7 +170,9 @@ long GlbBuilder::TextureIndex(const SdfMaterial &material) {
     std::string problem;
     std::vector<std::uint8_t> png;
     long index = -1;
-    if (!ReadPluginTga(material.texture, &image, &problem)) {
+    if (written_ != nullptr && written_->count(material.texture) == 0) {
+        // Not written by this export: whatever lies at that name is not its texture.
+    } else if (!ReadPluginTga(material.texture, &image, &problem)) {
         warn_(material.texture_line, "texture file \"" + material.texture + "\" cannot be used (" + problem +
                                          "); material \"" + material.name + "\" stays untextured");
     } else if (!EncodePng(image, &png)) {
@@ -160,8 +180,9 @@ long GlbBuilder::TextureIndex(const SdfMaterial &material) {
                                          "\" cannot be encoded as PNG; material \"" + material.name +
                                          "\" stays untextured");
     } else {
-        const std::size_t offset = AppendBinary(png.data(), png.size());
-        const std::size_t view = AddBufferView(offset, png.size(), 0, 0);
+        const std::size_t png_size = png.size();
+        const std::size_t offset = AddBinaryPiece(std::move(png));
+        const std::size_t view = AddBufferView(offset, png_size, 0, 0);
         std::string &image_json = *images_.Next();
         image_json.append("{\"name\":");
         AppendJsonString(&image_json, material.texture);
@@ -199,7 +220,7 @@ std::size_t GlbBuilder::MaterialIndex(const SdfMaterial &material) {
     json.append(",\"pbrMetallicRoughness\":{\"baseColorFactor\":");
     AppendJsonArray(&json, base_color, 4);
     json.append(",\"metallicFactor\":0,\"roughnessFactor\":");
-    AppendJsonNumber(&json, 1.0 - Clamp01(material.shininess));
+    AppendJsonNumber(&json, RoughnessFromShininess(material.shininess));
     if (texture >= 0) {
         json.append(",\"baseColorTexture\":{\"index\":");
         AppendJsonNumber(&json, static_cast<std::uint64_t>(texture));
@@ -209,12 +230,65 @@ std::size_t GlbBuilder::MaterialIndex(const SdfMaterial &material) {
     if (base_color[3] < 1) json.append(",\"alphaMode\":\"BLEND\"");
     json.push_back('}');
     const std::size_t index = materials_.count - 1;
+    material_textured_.push_back(texture >= 0);
     material_by_key_.emplace(std::move(key), index);
     return index;
 }
 
+void GlbBuilder::AddPrimitive(const WeldedPrimitive &primitive, std::size_t material, std::string *json) {
+    // The vertices, interleaved as they lie in memory.
+    const std::size_t vertex_count = primitive.vertex_count();
+    const std::size_t stride = primitive.stride() * sizeof(float);
+    BinaryPiece &vertices = AddBinaryPiece(primitive.vertices.size() * sizeof(float));
+    std::memcpy(vertices.bytes.data(), primitive.vertices.data(), vertices.bytes.size());
+    const std::size_t vertex_view =
+        AddBufferView(vertices.offset, vertices.bytes.size(), stride, kArrayBuffer);
+    const std::size_t position =
+        AddAccessor(vertex_view, 0, kFloat, vertex_count, "VEC3", primitive.min.data(), primitive.max.data());
+    std::size_t attribute_offset = 12;
+    json->append("{\"attributes\":{\"POSITION\":");
+    AppendJsonNumber(json, std::uint64_t{position});
+    if (primitive.has_normals) {
+        json->append(",\"NORMAL\":");
+        AppendJsonNumber(json, std::uint64_t{AddAccessor(vertex_view, attribute_offset, kFloat, vertex_count,
+                                                         "VEC3", nullptr, nullptr)});
+        attribute_offset += 12;
+    }
+    if (primitive.has_texcoords) {
+        json->append(",\"TEXCOORD_0\":");
+        AppendJsonNumber(json, std::uint64_t{AddAccessor(vertex_view, attribute_offset, kFloat, vertex_count,
+                                                         "VEC2", nullptr, nullptr)});
+    }
+
+    // The indices, 16 bits wide while every vertex number fits below the
+    // restart value 65535.
+    const bool narrow = vertex_count <= 65535;
+    const std::size_t index_count = primitive.indices.size();
+    BinaryPiece &indices = AddBinaryPiece(index_count * (narrow ? 2 : 4));
+    if (narrow) {
+        std::uint8_t *out = indices.bytes.data();
+        for (std::size_t i = 0; i < index_count; ++i) {
+            const auto value = static_cast<std::uint16_t>(primitive.indices[i]);
+            std::memcpy(out + 2 * i, &value, 2);
+        }
+    } else {
+        std::memcpy(indices.bytes.data(), primitive.indices.data(), index_count * 4);
+    }
+    const std::size_t index_view =
+        AddBufferView(indices.offset, indices.bytes.size(), 0, kElementArrayBuffer);
+    const std::size_t index_accessor = AddAccessor(index_view, 0, narrow ? kUnsignedShort : kUnsignedInt,
+                                                   index_count, "SCALAR", nullptr, nullptr);
+    json->append("},\"indices\":");
+    AppendJsonNumber(json, std::uint64_t{index_accessor});
+    json->append(",\"material\":");
+    AppendJsonNumber(json, std::uint64_t{material});
+    json->push_back('}');
+}
+
 bool GlbBuilder::AddModel(const SdfModel &model, std::string *problem) {
     std::string primitives;
+    std::vector<char> in_use, textured;
+    std::vector<std::size_t> material_of;
     for (std::size_t m = 0; m < model.mesh_count; ++m) {
         const SdfMesh &mesh = model.meshes[m];
         if (mesh.triangle_count() == 0) continue;
@@ -222,53 +296,23 @@ bool GlbBuilder::AddModel(const SdfModel &model, std::string *problem) {
             *problem = "model \"" + model.node.name + "\" has more corners than the final file can index";
             return false;
         }
-        WeldMesh(mesh, &welded_);
-
-        // The vertices, interleaved as they lie in memory.
-        const std::size_t vertex_count = welded_.vertices.size();
-        const std::size_t vertex_offset =
-            AppendBinary(welded_.vertices.data(), vertex_count * sizeof(WeldedVertex));
-        const std::size_t vertex_view = AddBufferView(vertex_offset, vertex_count * sizeof(WeldedVertex),
-                                                      sizeof(WeldedVertex), kArrayBuffer);
-        const std::size_t position =
-            AddAccessor(vertex_view, 0, kFloat, vertex_count, "VEC3", welded_.min.data(), welded_.max.data());
-        const std::size_t normal =
-            AddAccessor(vertex_view, 12, kFloat, vertex_count, "VEC3", nullptr, nullptr);
-        const std::size_t texcoord =
-            AddAccessor(vertex_view, 24, kFloat, vertex_count, "VEC2", nullptr, nullptr);
-
-        // The indices, 16 bits wide while every vertex number fits below the
-        // restart value 65535.
-        const bool narrow = vertex_count <= 65535;
-        const std::size_t index_size = narrow ? 2 : 4;
-        const std::size_t index_offset = AppendBinary(nullptr, welded_.indices.size() * index_size);
-        if (narrow) {
-            auto *out = reinterpret_cast<std::uint16_t *>(binary_.data() + index_offset);
-            for (std::size_t i = 0; i < welded_.indices.size(); ++i)
-                out[i] = static_cast<std::uint16_t>(welded_.indices[i]);
-        } else {
-            std::memcpy(binary_.data() + index_offset, welded_.indices.data(), welded_.indices.size() * 4);
+        // The materials in use come first: whether a texture reached the file
+        // decides whether their triangles carry texture coordinates.
+        const std::size_t material_count = mesh.materials.size();
+        in_use.assign(material_count, 0);
+        textured.assign(material_count, 0);
+        material_of.assign(material_count, 0);
+        for (std::uint32_t material : mesh.face_materials) in_use[material] = 1;
+        for (std::size_t i = 0; i < material_count; ++i) {
+            if (in_use[i] == 0) continue;
+            material_of[i] = MaterialIndex(mesh.materials[i]);
+            textured[i] = material_textured_[material_of[i]];
         }
-        const std::size_t index_view =
-            AddBufferView(index_offset, welded_.indices.size() * index_size, 0, kElementArrayBuffer);
-
-        for (const WeldedPrimitive &primitive : welded_.primitives) {
-            const std::size_t indices = AddAccessor(index_view, primitive.first_index * index_size,
-                                                    narrow ? kUnsignedShort : kUnsignedInt,
-                                                    primitive.index_count, "SCALAR", nullptr, nullptr);
-            const std::size_t material = MaterialIndex(mesh.materials[primitive.material]);
+        WeldMesh(mesh, textured, &welded_);
+        for (std::size_t p = 0; p < welded_.primitive_count; ++p) {
+            const WeldedPrimitive &primitive = welded_.primitives[p];
             if (!primitives.empty()) primitives.push_back(',');
-            primitives.append("{\"attributes\":{\"POSITION\":");
-            AppendJsonNumber(&primitives, std::uint64_t{position});
-            primitives.append(",\"NORMAL\":");
-            AppendJsonNumber(&primitives, std::uint64_t{normal});
-            primitives.append(",\"TEXCOORD_0\":");
-            AppendJsonNumber(&primitives, std::uint64_t{texcoord});
-            primitives.append("},\"indices\":");
-            AppendJsonNumber(&primitives, std::uint64_t{indices});
-            primitives.append(",\"material\":");
-            AppendJsonNumber(&primitives, std::uint64_t{material});
-            primitives.push_back('}');
+            AddPrimitive(primitive, material_of[primitive.material], &primitives);
         }
     }
 
@@ -383,9 +427,9 @@ bool GlbBuilder::Write(const SdfSceneHead &head, std::FILE *file, std::string *p
     AppendList(&json, "images", images_.text, images_.count);
     AppendList(&json, "accessors", accessors_.text, accessors_.count);
     AppendList(&json, "bufferViews", buffer_views_.text, buffer_views_.count);
-    if (!binary_.empty()) {
+    if (binary_size_ != 0) {
         json.append(",\"buffers\":[{\"byteLength\":");
-        AppendJsonNumber(&json, std::uint64_t{binary_.size()});
+        AppendJsonNumber(&json, std::uint64_t{binary_size_});
         json.append("}]");
     }
     json.push_back('}');
@@ -393,9 +437,9 @@ bool GlbBuilder::Write(const SdfSceneHead &head, std::FILE *file, std::string *p
     // The container: header, JSON chunk padded with blanks, binary chunk padded with zeros.
     const std::size_t json_length = Align4(json.size());
     json.resize(json_length, ' ');
-    const std::size_t binary_length = Align4(binary_.size());
+    const std::size_t binary_length = Align4(binary_size_);
     const std::uint64_t total =
-        std::uint64_t{12} + 8 + json_length + (binary_.empty() ? 0 : 8 + std::uint64_t{binary_length});
+        std::uint64_t{12} + 8 + json_length + (binary_size_ == 0 ? 0 : 8 + std::uint64_t{binary_length});
     if (total > std::numeric_limits<std::uint32_t>::max()) {
         *problem =
             "the scene needs " + std::to_string(total) + " bytes, more than a glTF binary file can hold";
@@ -408,13 +452,21 @@ bool GlbBuilder::Write(const SdfSceneHead &head, std::FILE *file, std::string *p
     PutWord(header + 12, static_cast<std::uint32_t>(json_length));
     PutWord(header + 16, kJsonChunk);
     bool ok = WriteAll(file, header, sizeof header) && WriteAll(file, json.data(), json.size());
-    if (ok && !binary_.empty()) {
+    if (ok && binary_size_ != 0) {
         std::uint8_t chunk[8];
         PutWord(chunk, static_cast<std::uint32_t>(binary_length));
         PutWord(chunk + 4, kBinChunk);
+        ok = WriteAll(file, chunk, sizeof chunk);
+        // Each piece after the zeros that align it.
         const std::uint8_t zeros[3] = {};
-        ok = WriteAll(file, chunk, sizeof chunk) && WriteAll(file, binary_.data(), binary_.size()) &&
-             WriteAll(file, zeros, binary_length - binary_.size());
+        std::size_t written = 0;
+        for (const BinaryPiece &piece : binary_) {
+            if (!ok) break;
+            ok = WriteAll(file, zeros, piece.offset - written) &&
+                 WriteAll(file, piece.bytes.data(), piece.bytes.size());
+            written = piece.offset + piece.bytes.size();
+        }
+        ok = ok && WriteAll(file, zeros, binary_length - written);
     }
     if (!ok) *problem = "cannot write the final file";
     return ok;

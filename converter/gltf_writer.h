@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ using WarningSink = std::function<void(long line, const std::string &message)>;
 
 class GlbBuilder {
 public:
-    explicit GlbBuilder(WarningSink warn) : warn_(std::move(warn)) {}
+    // `written`: the texture files that may be embedded, as the SDF names them;
+    // a texture not among them stays untextured without a warning. Null: any
+    // file that can be read. Borrowed for the builder's lifetime.
+    explicit GlbBuilder(WarningSink warn, const std::set<std::string> *written = nullptr)
+        : warn_(std::move(warn)), written_(written) {}
 
     // Adds a model under the group: its node and, when it has triangles, its
     // mesh with one primitive per material in use. Texture files are read here,
@@ -37,16 +42,27 @@ private:
     struct ViewRange {
         std::size_t offset, length;
     };
-    std::size_t AppendBinary(const void *bytes, std::size_t size);
+    // A piece of the binary part, sized when it is made; its offset is kept
+    // 4-byte aligned. The pieces are written in order, never gathered.
+    struct BinaryPiece {
+        std::size_t offset;
+        std::vector<std::uint8_t> bytes;
+    };
+    BinaryPiece &AddBinaryPiece(std::size_t size);
+    std::size_t AddBinaryPiece(std::vector<std::uint8_t> bytes);
     std::size_t AddBufferView(std::size_t offset, std::size_t length, std::size_t stride, unsigned target);
     std::size_t AddAccessor(std::size_t view, std::size_t offset, unsigned component, std::size_t count,
                             const char *type, const float *min, const float *max);
     std::size_t MaterialIndex(const SdfMaterial &material);
+    void AddPrimitive(const WeldedPrimitive &primitive, std::size_t material, std::string *json);
     long TextureIndex(const SdfMaterial &material);
 
     WarningSink warn_;
+    const std::set<std::string> *written_;
     WeldedMesh welded_;
-    std::vector<std::uint8_t> binary_;
+    std::vector<BinaryPiece> binary_;
+    std::size_t binary_size_ = 0;
+    std::vector<char> material_textured_;  // per glTF material: whether it shows a texture
     // JSON of each top-level array, without brackets, and its entry count.
     struct JsonList {
         std::string text;

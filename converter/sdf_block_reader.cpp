@@ -1,64 +1,34 @@
 #include "converter/sdf_block_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <new>
 #include <system_error>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace ovx_converter {
 
 SdfBlockReader::~SdfBlockReader() {
-#if !defined(_WIN32)
-    if (mapping_ != nullptr) munmap(mapping_, static_cast<std::size_t>(file_size_));
-#endif
     if (file_ != nullptr) std::fclose(file_);
 }
 
-// Maps the whole file for reading. False, with nothing changed, where it cannot
-// be mapped; the blocks then serve.
-bool SdfBlockReader::MapFile(const char *path) {
-#if defined(_WIN32)
-    (void)path;
-    return false;
-#else
-    if (file_size_ == 0 || file_size_ > std::numeric_limits<std::size_t>::max()) return false;
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    void *mapping =
-        mmap(nullptr, static_cast<std::size_t>(file_size_), PROT_READ, MAP_PRIVATE, descriptor, 0);
-    close(descriptor);
-    if (mapping == MAP_FAILED) return false;
-    madvise(mapping, static_cast<std::size_t>(file_size_), MADV_SEQUENTIAL);
-    mapping_ = mapping;
-    base_ = static_cast<const char *>(mapping);
-    return true;
-#endif
-}
-
-bool SdfBlockReader::Open(const char *path, bool map_file) {
+bool SdfBlockReader::Open(const char *path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         problem_ =
             error ? "cannot open the file: " + error.message() : "cannot open the file: not a regular file";
         return false;
     }
-    file_size_ = std::filesystem::file_size(path, error);
-    if (error) {
-        problem_ = "cannot read the file size: " + error.message();
-        return false;
-    }
-    if (map_file && MapFile(path)) return true;
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) {
         problem_ = std::string("cannot open the file: ") + std::strerror(errno);
+        return false;
+    }
+    // Sized once open, so that the size belongs to the file being read.
+    file_size_ = std::filesystem::file_size(path, error);
+    if (error) {
+        problem_ = "cannot read the file size: " + error.message();
         return false;
     }
     block_.reset(new (std::nothrow) char[kBlockSize]);
@@ -71,19 +41,7 @@ bool SdfBlockReader::Open(const char *path, bool map_file) {
 }
 
 bool SdfBlockReader::Refill(const char **cursor, const char **end) {
-    if (failed()) return false;
-    if (mapping_ != nullptr) {
-        // The whole file is the one window.
-        if (mapping_handed_out_) {
-            consumed_ = file_size_;
-            return false;
-        }
-        mapping_handed_out_ = true;
-        *cursor = base_;
-        *end = base_ + file_size_;
-        return true;
-    }
-    if (file_ == nullptr) return false;
+    if (failed() || file_ == nullptr) return false;
     // Keep the unread rest (a partial last line) at the front of the block.
     char *block = block_.get();
     const std::size_t used = *cursor != nullptr ? static_cast<std::size_t>(*cursor - block) : 0;
@@ -92,12 +50,21 @@ bool SdfBlockReader::Refill(const char **cursor, const char **end) {
     consumed_ += used;
     for (;;) {
         if (!at_eof_ && filled_ < kBlockSize) {
-            const std::size_t wanted = kBlockSize - filled_;
-            const std::size_t got = std::fread(block + filled_, 1, wanted, file_);
+            // Never past the size the file had when opened: what it gains
+            // meanwhile is not part of this scene.
+            const std::size_t wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize - filled_, file_size_ - read_));
+            const std::size_t got = wanted == 0 ? 0 : std::fread(block + filled_, 1, wanted, file_);
             filled_ += got;
-            if (got < wanted) {
+            read_ += got;
+            if (got < wanted || read_ == file_size_) {
                 if (std::ferror(file_)) {
                     problem_ = std::string("cannot read the file: ") + std::strerror(errno);
+                    return false;
+                }
+                if (read_ < file_size_) {
+                    problem_ = "the file was cut short while it was read: it ends after " +
+                               std::to_string(read_) + " of its " + std::to_string(file_size_) + " bytes";
                     return false;
                 }
                 at_eof_ = true;
@@ -109,10 +76,12 @@ bool SdfBlockReader::Refill(const char **cursor, const char **end) {
             return filled_ > 0;
         }
         // Hand out whole lines only: up to the last line feed.
-        std::size_t last = filled_;
-        while (last > 0 && block[last - 1] != '\n') --last;
-        if (last > 0) {
-            *end = block + last;
+        const void *last_feed = nullptr;
+        for (std::size_t last = filled_; last > 0 && last_feed == nullptr; --last) {
+            if (block[last - 1] == '\n') last_feed = block + last - 1;
+        }
+        if (last_feed != nullptr) {
+            *end = static_cast<const char *>(last_feed) + 1;
             return true;
         }
         if (filled_ == kBlockSize) {

@@ -24,8 +24,8 @@ constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-bool SdfReader::Open(const char *path, bool map_file) {
-    if (source_.Open(path, map_file)) return true;
+bool SdfReader::Open(const char *path) {
+    if (source_.Open(path)) return true;
     error_line_ = 0;
     error_ = source_.problem();
     return false;
@@ -254,17 +254,27 @@ bool SdfReader::ReadIndexArray(std::string_view keyword, std::uint32_t count, st
                                std::vector<std::uint32_t> *out) {
     const std::uint64_t entry_bytes = per_entry == 1 ? kMinSingleBytes : kMinTripleBytes;
     if (!BeginMeshArray(keyword, entry_bytes, count, per_entry, out)) return false;
+    const auto OutOfRange = [&](std::uint32_t entry, std::int64_t value) {
+        return Fail(std::string(keyword) + " entry " + std::to_string(entry) + " names index " +
+                    std::to_string(value) + ", but " + std::string(limit_name) + " holds " +
+                    std::to_string(limit) + (limit == 1 ? " entry" : " entries"));
+    };
     std::uint32_t *next = out->data();
-    for (std::uint32_t entry = 0; entry < count; ++entry) {
+    const int n = static_cast<int>(per_entry);
+    for (std::uint32_t entry = 0; entry < count; ++entry, next += per_entry) {
+        if (tokenizer_.ReadIndexEntry(next, n)) {
+            for (int k = 0; k < n; ++k) {
+                if (next[k] >= limit) return OutOfRange(entry, next[k]);
+            }
+            continue;
+        }
+        // Any other shape of entry, token by token.
         if (!EntryStart(keyword, entry, count)) return false;
-        for (std::uint32_t k = 0; k < per_entry; ++k) {
+        for (int k = 0; k < n; ++k) {
             std::int64_t value = 0;
             if (!tokenizer_.NextInteger(&value)) return FailFromTokenizer();
-            if (value < 0 || value >= limit)
-                return Fail(std::string(keyword) + " entry " + std::to_string(entry) + " names index " +
-                            std::to_string(value) + ", but " + std::string(limit_name) + " holds " +
-                            std::to_string(limit) + (limit == 1 ? " entry" : " entries"));
-            *next++ = static_cast<std::uint32_t>(value);
+            if (value < 0 || value >= limit) return OutOfRange(entry, value);
+            next[k] = static_cast<std::uint32_t>(value);
         }
     }
     return ArrayEnd(keyword, count);
@@ -276,17 +286,15 @@ bool SdfReader::ReadPointArray(std::string_view keyword, std::string_view entry_
     const std::uint64_t entry_bytes = per_entry == 3 ? kMinPoint3Bytes : kMinPoint2Bytes;
     if (!BeginMeshArray(keyword, entry_bytes, count, per_entry, out)) return false;
     float *next = out->data();
-    for (std::uint32_t entry = 0; entry < count; ++entry) {
-        // The common case takes the fast path; anything else is read again
-        // token by token to name what is wrong.
-        if (!tokenizer_.SkipWord(entry_word)) {
-            if (!EntryStart(keyword, entry, count) || !ExpectWord(entry_word)) return false;
+    const int n = static_cast<int>(per_entry);
+    for (std::uint32_t entry = 0; entry < count; ++entry, next += per_entry) {
+        if (tokenizer_.ReadPointEntry(entry_word, next, n)) continue;
+        // Any other shape of entry, token by token.
+        if (!EntryStart(keyword, entry, count) || !ExpectWord(entry_word) || !ExpectOpen()) return false;
+        for (int k = 0; k < n; ++k) {
+            if (!ReadFloat(next + k)) return false;
         }
-        if (!tokenizer_.SkipChar('{') && !ExpectOpen()) return false;
-        for (std::uint32_t k = 0; k < per_entry; ++k) {
-            if (!ReadFloat(next++)) return false;
-        }
-        if (!tokenizer_.SkipChar('}') && !ExpectClose()) return false;
+        if (!ExpectClose()) return false;
     }
     return ArrayEnd(keyword, count);
 }

@@ -17,9 +17,8 @@ class SdfReader {
 public:
     SdfReader() : tokenizer_(source_) {}
 
-    // Opens the file (mapped unless `map_file` is false, which tests use to
-    // exercise the block reading). False, with error() set, when it cannot be opened.
-    bool Open(const char *path, bool map_file = true);
+    // Opens the file. False, with error() set, when it cannot be opened.
+    bool Open(const char *path);
 
     // Reads the SDFFile, Camera, Light and Group blocks, which open every file.
     bool ReadHead(SdfSceneHead *head);

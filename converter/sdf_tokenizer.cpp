@@ -116,24 +116,56 @@ bool SdfTokenizer::SkipBlankSlow() {
     }
 }
 
-bool SdfTokenizer::SkipWord(std::string_view word) {
-    if (!SkipBlank() || static_cast<std::size_t>(end_ - cursor_) < word.size() ||
-        std::memcmp(cursor_, word.data(), word.size()) != 0)
-        return false;
-    const char *after = cursor_ + word.size();
-    if (after != end_) {
-        const CharClass next = kCharClass[static_cast<unsigned char>(*after)];
-        if (next == CharClass::kOther ||
-            (next == CharClass::kSlash && (after + 1 == end_ || after[1] != '*')))
-            return false;
+bool SdfTokenizer::ReadIndexEntry(std::uint32_t *values, int count) {
+    long line = line_;
+    const char *p = cursor_;
+    for (int i = 0; i < count; ++i) {
+        p = SkipSpace(p, &line);
+        // Nine digits cannot overflow; longer runs, signs and the like are
+        // the token reader's to judge.
+        const char *digits = p;
+        std::uint32_t value = 0;
+        while (p != end_ && static_cast<unsigned>(*p - '0') < 10 && p - digits < 9) {
+            value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+            ++p;
+        }
+        if (p == digits || p == end_ || !EndsNumber(*p)) return false;
+        values[i] = value;
     }
-    cursor_ = after;
+    // The comment that may close the line, which must end on it.
+    const char *q = p;
+    while (q != end_ && (*q == ' ' || *q == '\t')) ++q;
+    if (end_ - q >= 2 && q[0] == '/' && q[1] == '*') {
+        for (q += 2;; ++q) {
+            if (end_ - q < 2 || *q == '\n') return false;
+            if (q[0] == '*' && q[1] == '/') break;
+        }
+        p = q + 2;
+    }
+    cursor_ = p;
+    line_ = line;
     return true;
 }
 
-bool SdfTokenizer::SkipChar(char c) {
-    if (!SkipBlank() || *cursor_ != c) return false;
-    ++cursor_;
+bool SdfTokenizer::ReadPointEntry(std::string_view word, float *values, int count) {
+    long line = line_;
+    const char *p = SkipSpace(cursor_, &line);
+    if (static_cast<std::size_t>(end_ - p) <= word.size() || std::memcmp(p, word.data(), word.size()) != 0 ||
+        !EndsNumber(p[word.size()]))
+        return false;
+    p = SkipSpace(p + word.size(), &line);
+    if (p == end_ || *p != '{') return false;
+    ++p;
+    for (int i = 0; i < count; ++i) {
+        p = SkipSpace(p, &line);
+        if (p == end_) return false;
+        p = ParseFixedFloat(p, &values[i]);
+        if (p == nullptr) return false;
+    }
+    p = SkipSpace(p, &line);
+    if (p == end_ || *p != '}') return false;
+    cursor_ = p + 1;
+    line_ = line;
     return true;
 }
 

@@ -35,11 +35,14 @@ public:
     bool NextInteger(std::int64_t *value);
     bool NextFloat(float *value);
 
-    // Takes the next token when it is the word `word` (or the brace `c`);
-    // otherwise takes nothing and returns false. The fast path of the long
-    // arrays: on false the caller reads the token again to name the problem.
-    bool SkipWord(std::string_view word);
-    bool SkipChar(char c);
+    // The long arrays' fast paths, one entry per call in one pass over its
+    // bytes: `count` whole numbers of up to nine digits and the comment that
+    // may close their line; or `word`, "{", `count` numbers in the writer's
+    // "%f" form and "}". False, having taken nothing, where the text has any
+    // other shape or the block ends first: the caller then reads the entry
+    // token by token, which also names whatever is wrong.
+    bool ReadIndexEntry(std::uint32_t *values, int count);
+    bool ReadPointEntry(std::string_view word, float *values, int count);
 
     // The 1-based line of the token last read (or of the end of the file).
     long line() const { return line_; }
@@ -69,6 +72,27 @@ private:
         return SkipBlankSlow();
     }
     bool SkipBlankSlow();
+    // Past blanks, line feeds and comments from `p` within the block, counting
+    // lines into `*line`. Stops at a comment that does not end on its line,
+    // which the token reader then reports.
+    const char *SkipSpace(const char *p, long *line) const {
+        while (p != end_) {
+            const char c = *p;
+            if (c == '\n') {
+                ++*line;
+            } else if (c == '/') {
+                if (end_ - p < 2 || p[1] != '*') return p;
+                const char *q = p + 2;
+                while (end_ - q >= 2 && *q != '\n' && (q[0] != '*' || q[1] != '/')) ++q;
+                if (end_ - q < 2 || *q == '\n') return p;
+                p = q + 1;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                return p;
+            }
+            ++p;
+        }
+        return p;
+    }
     const char *SkipBlankRun(const char *p);
     const char *ParseFixedFloat(const char *p, float *value) const;
     bool NumberProblem(const char *what);

@@ -53,9 +53,9 @@ void WriteScene(TextWriter &writer, MQDocument doc, const FileDialogInfo &record
 
 }  // namespace
 
-int ExportDocument(const char *sdf_path, MQDocument doc) {
+int ExportDocument(const char *sdf_path, MQDocument doc, std::vector<std::string> *written_textures) {
     try {
-        if (!ConvertTextures(doc)) return 0;
+        if (!ConvertTextures(doc, written_textures)) return 0;
 
         TextWriter writer;
         if (!writer.Open(sdf_path)) return 0;

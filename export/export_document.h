@@ -1,6 +1,9 @@
 // The export driver: the work of one export once the SDF path is known.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "hostapi/host_types.h"
 
 // Runs the texture pass, writes the SDF scene of `doc` at `sdf_path` and closes
@@ -9,4 +12,6 @@
 // opened, a write or close error, exhausted memory or any other exception (the
 // partial SDF file is then removed, so the converter never sees a truncated
 // scene). Nothing is thrown.
-int ExportDocument(const char *sdf_path, MQDocument doc);
+// `written_textures`, when given, receives the TGA paths the texture pass wrote.
+int ExportDocument(const char *sdf_path, MQDocument doc,
+                   std::vector<std::string> *written_textures = nullptr);

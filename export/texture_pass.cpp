@@ -25,7 +25,7 @@ void FreeLoadedBlocks(void *header, void *pixels) {
 
 // Loads, converts and writes the texture of material `index`. False ends the
 // pass: the TGA could not be written, its path would not fit, or memory ran out.
-bool ConvertMaterialTexture(MQDocument doc, int index, TextureSlot &slot) {
+bool ConvertMaterialTexture(MQDocument doc, int index, TextureSlot &slot, std::vector<std::string> *written) {
     const MQMaterial material = Host().MQDoc_GetMaterial(doc, index);
     if (material == nullptr) return true;
     char name[kHostTextSize] = {};
@@ -56,7 +56,9 @@ bool ConvertMaterialTexture(MQDocument doc, int index, TextureSlot &slot) {
     // the file; a relative name resolves against the current directory.
     char tga_path[kHostTextSize] = {};
     if (!ChangeExtension(tga_path, name, ".tga")) return false;
-    return ConvertAndWriteTexture(*slot.image, tga_path);
+    if (!ConvertAndWriteTexture(*slot.image, tga_path)) return false;
+    if (written != nullptr) written->push_back(tga_path);
+    return true;
 }
 
 }  // namespace
@@ -70,14 +72,14 @@ bool ConvertAndWriteTexture(DibImage &image, const char *tga_path) {
     return WriteTga(tga_path, image, nullptr, 0);
 }
 
-bool ConvertTextures(MQDocument doc) {
+bool ConvertTextures(MQDocument doc, std::vector<std::string> *written) {
     const int count = Host().MQDoc_GetMaterialCount(doc);
     const std::size_t slot_count = count > 0 ? static_cast<std::size_t>(count) : 0;
     // Every converted texture is held until the pass ends.
     std::unique_ptr<TextureSlot[]> slots(new (std::nothrow) TextureSlot[slot_count]);
     if (slots == nullptr) return false;
     for (int i = 0; i < count; ++i) {
-        if (!ConvertMaterialTexture(doc, i, slots[static_cast<std::size_t>(i)])) return false;
+        if (!ConvertMaterialTexture(doc, i, slots[static_cast<std::size_t>(i)], written)) return false;
     }
     return true;
 }

@@ -1,4 +1,7 @@
 // The plug-in's outward face: the eight functions the host calls by name.
+#include <string>
+#include <vector>
+
 #include "converter/save_ovx_file.h"
 #include "export/export_document.h"
 #include "hostapi/change_extension.h"
@@ -55,9 +58,16 @@ OVX_PLUGIN_EXPORT int MQExportFile(int index, const char *filename, MQDocument d
         // A path whose SDF form would not fit is refused before anything is touched.
         const int path_fits = filename != nullptr && ChangeExtension(sdf_path, filename, kSceneExtension);
         if (index != 0 || !path_fits) return 0;
-        if (!ExportDocument(sdf_path, doc)) return 0;
+        std::vector<std::string> written;
+        if (!ExportDocument(sdf_path, doc, &written)) return 0;
+        // The converter embeds the TGA files this export wrote, never an older
+        // file that lies at the same name.
+        std::vector<const char *> paths;
+        paths.reserve(written.size());
+        for (const std::string &path : written) paths.push_back(path.c_str());
         // On failure the complete SDF file stays beside the output for inspection.
-        if (!SaveOVXFile(sdf_path, filename)) return 0;
+        if (!SaveOVXFileWithTextures(sdf_path, filename, paths.data(), static_cast<int>(paths.size())))
+            return 0;
         DeleteFileA(sdf_path);
         return 1;
     } catch (...) {

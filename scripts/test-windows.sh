@@ -82,9 +82,9 @@ for arch in "${arches[@]}"; do
     CheckExports "$objdump" "$bin/OVXExport.dll" "$plugin_exports"
     CheckImports "$objdump" "$bin/OVXExport.dll" '^Orvane3D\.dll$'
     plugin_table=$("$objdump" -p "$bin/OVXExport.dll")
-    grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+SaveOVXFile$' <<<"$plugin_table" ||
-        Fail "$bin/OVXExport.dll does not import SaveOVXFile by name"
-    CheckExports "$objdump" "$bin/Orvane3D.dll" SaveOVXFile
+    grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+SaveOVXFileWithTextures$' <<<"$plugin_table" ||
+        Fail "$bin/OVXExport.dll does not import SaveOVXFileWithTextures by name"
+    CheckExports "$objdump" "$bin/Orvane3D.dll" "$(printf '%s\n' SaveOVXFile SaveOVXFileWithTextures | sort)"
     CheckImports "$objdump" "$bin/Orvane3D.dll" '^$'
     # The plug-in finds the host functions by their plain names, also on i686
     # where __stdcall would decorate them.

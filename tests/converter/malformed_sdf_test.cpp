@@ -44,11 +44,11 @@ TEST_P(MalformedSdfTest, GivesZeroNoFileAndOneLineNamingTheProblem) {
     ASSERT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), error.size() - 1) << "more than one line: " << error;
 
-    // Read in blocks instead of mapped, the reader finds the same fault on the same line.
+    // The reader on its own finds the same fault on the same line.
     ovx_converter::SdfReader reader;
     ovx_converter::SdfSceneHead head;
     ovx_converter::SdfModel model;
-    bool failed = !reader.Open(sdf.c_str(), false) || !reader.ReadHead(&head);
+    bool failed = !reader.Open(sdf.c_str()) || !reader.ReadHead(&head);
     while (!failed) {
         const ovx_converter::SdfReader::Step step = reader.ReadModel(&model);
         failed = step == ovx_converter::SdfReader::Step::kFailed;

@@ -77,7 +77,30 @@ using converter_testing::Dot;
 using converter_testing::Sub;
 using converter_testing::Vec;
 
-TEST(SaveOvxFileTest, CubeBecomesOneMeshOfMergedCornersUnderTheGroup) {
+// A cube whose corner normals lean towards their corners, so that no face is
+// flat; each face's normals still point away from it.
+TextModel SmoothCube(const std::string &name) {
+    TextModel model = CubeModel(name, 1, {0, 0, 0});
+    for (std::size_t t = 0; t < model.triangles.size(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            auto &n = model.normals[3 * t + k];
+            const auto &p = model.positions[static_cast<std::size_t>(model.triangles[t][k])];
+            for (int i = 0; i < 3; ++i) n[i] += 0.3f * p[i];
+        }
+    }
+    return model;
+}
+
+// The face of the unit cube at the origin a point of it lies on: the axis of
+// its largest coordinate, with that coordinate's sign.
+Vec FaceOf(Vec p) {
+    const double ax = std::abs(p.x), ay = std::abs(p.y), az = std::abs(p.z);
+    if (ax >= ay && ax >= az) return {p.x > 0 ? 1.0 : -1.0, 0, 0};
+    if (ay >= az) return {0, p.y > 0 ? 1.0 : -1.0, 0};
+    return {0, 0, p.z > 0 ? 1.0 : -1.0};
+}
+
+TEST(SaveOvxFileTest, CubeBecomesOneMeshUnderTheGroup) {
     const TempDir dir;
     const Conversion c = Convert(dir, SdfText({CubeModel("cube", 1, {0, 0, 0})}));
     ASSERT_EQ(c.result, 1) << c.errors;
@@ -85,8 +108,6 @@ TEST(SaveOvxFileTest, CubeBecomesOneMeshOfMergedCornersUnderTheGroup) {
     const auto &json = c.glb.json;
     ASSERT_EQ(json["meshes"].size(), 1u);
     const auto &primitive = json["meshes"][0]["primitives"][0];
-    // Each face keeps its own normal, so its four corners are shared by its two triangles.
-    EXPECT_EQ(json["accessors"][primitive["attributes"]["POSITION"].get<int>()]["count"], 24);
     EXPECT_EQ(json["accessors"][primitive["indices"].get<int>()]["count"], 36);
     EXPECT_EQ(json["accessors"][primitive["indices"].get<int>()]["componentType"], 5123);
     EXPECT_EQ(json["nodes"][0]["name"], "<NULL>");
@@ -96,32 +117,122 @@ TEST(SaveOvxFileTest, CubeBecomesOneMeshOfMergedCornersUnderTheGroup) {
     EXPECT_EQ(json["scenes"][0]["nodes"], nlohmann::json::array({0, 1, 2}));
 }
 
-TEST(SaveOvxFileTest, TrianglesFaceOutwardsTheWayTheirNormalsPoint) {
+// A primitive carries normals only where a triangle is not flat, texture
+// coordinates only where its material shows a texture; corners equal in what
+// it carries share one vertex.
+struct AttributeCase {
+    const char *name;
+    bool smooth;
+    const char *texture;  // "": none; "wood.tga" is written beside the scene
+    bool has_normals, has_texcoords;
+    int vertices;
+};
+
+class AttributeTest : public testing::TestWithParam<AttributeCase> {};
+
+TEST_P(AttributeTest, PrimitiveCarriesWhatAViewerShows) {
+    const AttributeCase &a = GetParam();
     const TempDir dir;
-    const Conversion c = Convert(dir, SdfText({CubeModel("cube", 2, {5, 1, -3})}));
+    WriteFile(dir.File("wood.tga"), PluginTga());
+    TextModel model = a.smooth ? SmoothCube("cube") : CubeModel("cube", 1, {0, 0, 0});
+    if (a.texture[0] != '\0') model.materials = {{"wood", {1, 1, 1}, 0, 5, dir.File(a.texture)}};
+    const Conversion c = Convert(dir, SdfText({model}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
+    const auto &attributes = primitive["attributes"];
+    EXPECT_EQ(attributes.contains("NORMAL"), a.has_normals);
+    EXPECT_EQ(attributes.contains("TEXCOORD_0"), a.has_texcoords);
+    const auto &positions = c.glb.json["accessors"][attributes["POSITION"].get<int>()];
+    EXPECT_EQ(positions["count"], a.vertices);
+    // Interleaved: the stride is exactly what the primitive carries.
+    const auto &view = c.glb.json["bufferViews"][positions["bufferView"].get<int>()];
+    EXPECT_EQ(view["byteStride"], 12 + (a.has_normals ? 12 : 0) + (a.has_texcoords ? 8 : 0));
+    EXPECT_EQ(view["byteLength"], view["byteStride"].get<int>() * a.vertices);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cubes, AttributeTest,
+                         testing::Values(
+                             // Flat: the cube's eight corners.
+                             AttributeCase{"flat", false, "", false, false, 8},
+                             // Three faces meet at each corner; at four corners two of
+                             // them give it the same texture coordinate: 24 - 4.
+                             AttributeCase{"flat_textured", false, "wood.tga", false, true, 20},
+                             // Each face's corners lean their own way.
+                             AttributeCase{"smooth", true, "", true, false, 24},
+                             AttributeCase{"smooth_textured", true, "wood.tga", true, true, 24},
+                             // A texture that cannot be read shows nothing: no coordinates.
+                             AttributeCase{"missing_texture", false, "no_such.tga", false, false, 8}),
+                         [](const testing::TestParamInfo<AttributeCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// Every triangle's front, counter-clockwise, faces where its own normals point,
+// whichever way that is: outwards, or inwards on the faces whose normals were
+// turned round. Flat faces carry no normals; their fronts must face right too.
+struct FacingCase {
+    const char *name;
+    bool smooth;
+    std::vector<int> inward_faces;  // faces 0 to 5 of the cube whose normals point inside
+};
+
+class FacingTest : public testing::TestWithParam<FacingCase> {};
+
+TEST_P(FacingTest, EachTriangleFacesWhereItsNormalsPoint) {
+    const FacingCase &f = GetParam();
+    TextModel model = f.smooth ? SmoothCube("cube") : CubeModel("cube", 1, {0, 0, 0});
+    for (int face : f.inward_faces) {
+        for (std::size_t corner = 6 * static_cast<std::size_t>(face); corner < 6 * (face + 1u); ++corner) {
+            for (float &value : model.normals[corner]) value = -value;
+        }
+    }
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({model}));
     ASSERT_EQ(c.result, 1) << c.errors;
     const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
     const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
-    const std::vector<double> normals = c.glb.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const bool has_normals = primitive["attributes"].contains("NORMAL");
+    EXPECT_EQ(has_normals, f.smooth);
+    const std::vector<double> normals =
+        has_normals ? c.glb.AccessorValues(primitive["attributes"]["NORMAL"]) : std::vector<double>();
     const std::vector<double> indices = c.glb.AccessorValues(primitive["indices"]);
     ASSERT_EQ(indices.size(), 36u);
-    const Vec centre{5, 1, -3};
+    // The faces as CubeModel lays them out, in glTF's axes (the modeller's).
+    const Vec kFaces[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
     for (std::size_t t = 0; t < 12; ++t) {
-        const auto a = static_cast<std::size_t>(indices[3 * t]),
-                   b = static_cast<std::size_t>(indices[3 * t + 1]),
-                   d = static_cast<std::size_t>(indices[3 * t + 2]);
-        // glTF's front face runs counter-clockwise.
-        const Vec front =
-            Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, d), At(positions, a)));
-        const Vec outward = Sub(At(positions, a), centre);
-        EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t;
-        EXPECT_GT(Dot(front, outward), 0) << "triangle " << t;
+        SCOPED_TRACE(t);
+        const std::size_t a = static_cast<std::size_t>(indices[3 * t]),
+                          b = static_cast<std::size_t>(indices[3 * t + 1]),
+                          d = static_cast<std::size_t>(indices[3 * t + 2]);
+        const Vec pa = At(positions, a), pb = At(positions, b), pd = At(positions, d);
+        const Vec centroid{(pa.x + pb.x + pd.x) / 3, (pa.y + pb.y + pd.y) / 3, (pa.z + pb.z + pd.z) / 3};
+        const Vec outward = FaceOf(centroid);
+        int face = 0;
+        while (Dot(kFaces[face], outward) < 0.5) ++face;
+        const bool inward =
+            std::find(f.inward_faces.begin(), f.inward_faces.end(), face) != f.inward_faces.end();
+        const Vec front = Cross(Sub(pb, pa), Sub(pd, pa));
+        EXPECT_GT(Dot(front, outward) * (inward ? -1 : 1), 0);
+        if (has_normals) {
+            for (std::size_t corner : {a, b, d}) EXPECT_GT(Dot(front, At(normals, corner)), 0);
+        }
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Cubes, FacingTest,
+                         testing::Values(FacingCase{"flat_outwards", false, {}},
+                                         FacingCase{"flat_some_inwards", false, {0, 3, 4}},
+                                         FacingCase{"smooth_outwards", true, {}},
+                                         FacingCase{"smooth_some_inwards", true, {1, 2, 5}},
+                                         FacingCase{"flat_all_inwards", false, {0, 1, 2, 3, 4, 5}}),
+                         [](const testing::TestParamInfo<FacingCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST(SaveOvxFileTest, PositionsNormalsAndTextureCoordinatesReturnToTheModellersAxes) {
     const TempDir dir;
-    const Conversion c = Convert(dir, SdfText({Triangle("t")}));
+    WriteFile(dir.File("wood.tga"), PluginTga());
+    const Conversion c =
+        Convert(dir, SdfText({Triangle("t", {{"wood", {1, 1, 1}, 0, 5, dir.File("wood.tga")}})}));
     ASSERT_EQ(c.result, 1) << c.errors;
     const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
     const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
@@ -142,20 +253,26 @@ TEST(SaveOvxFileTest, PositionsNormalsAndTextureCoordinatesReturnToTheModellersA
     EXPECT_EQ(accessor["max"], nlohmann::json::array({1.0, 2.0, 3.0}));
 }
 
-TEST(SaveOvxFileTest, ZeroNormalsTakeTheirTrianglesFacing) {
+TEST(SaveOvxFileTest, ZeroNormalTakesItsTrianglesFacing) {
     const TempDir dir;
-    TextModel model = Triangle("flat");
-    model.normals = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    TextModel model = Triangle("leaning");
+    model.normals[0] = {0, 0, 0};
     const Conversion c = Convert(dir, SdfText({model}));
     ASSERT_EQ(c.result, 1) << c.errors;
     const auto &primitive = c.glb.json["meshes"][0]["primitives"][0];
     const std::vector<double> positions = c.glb.AccessorValues(primitive["attributes"]["POSITION"]);
     const std::vector<double> normals = c.glb.AccessorValues(primitive["attributes"]["NORMAL"]);
+    const std::vector<double> indices = c.glb.AccessorValues(primitive["indices"]);
+    ASSERT_EQ(indices, (std::vector<double>{0, 1, 2}));
     const Vec front = Cross(Sub(At(positions, 1), At(positions, 0)), Sub(At(positions, 2), At(positions, 0)));
     const double length = std::sqrt(Dot(front, front));
+    // The corner at the modeller's (1, 2, 3) had no normal.
+    ASSERT_EQ(At(positions, 0).y, 2.0);
     EXPECT_NEAR(At(normals, 0).x, front.x / length, 1e-6);
     EXPECT_NEAR(At(normals, 0).y, front.y / length, 1e-6);
     EXPECT_NEAR(At(normals, 0).z, front.z / length, 1e-6);
+    // The others point the front's way.
+    EXPECT_GT(Dot(front, At(normals, 1)), 0);
 }
 
 // 65535 vertices still fit 16-bit indices (the largest is 65534, below the
@@ -187,6 +304,32 @@ TEST_P(IndexWidthTest, IndicesAreAsWideAsTheVertexCountNeeds) {
     EXPECT_EQ(indices.back(), 3.0 * triangles - 1);  // vertices are numbered in order of first use
 }
 
+// The width is chosen per primitive: a small material beside a large one keeps 16 bits.
+TEST(SaveOvxFileTest, EachPrimitiveHasItsOwnIndexWidth) {
+    TextModel model;
+    model.name = "strip";
+    model.materials = {{"large", {1, 1, 1}, 0, 5, ""}, {"small", {1, 0, 0}, 0, 5, ""}};
+    for (int t = 0; t < 21847; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            model.positions.push_back(
+                {static_cast<float>(-t), static_cast<float>(k), static_cast<float>(k % 2)});
+            model.normals.push_back({0, 0, 1});
+            model.texcoords.push_back({0, 0});
+        }
+        model.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
+        model.materials_of_triangles.push_back(t == 21846 ? 1 : 0);
+    }
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({model}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &primitives = c.glb.json["meshes"][0]["primitives"];
+    ASSERT_EQ(primitives.size(), 2u);
+    const auto &accessors = c.glb.json["accessors"];
+    EXPECT_EQ(accessors[primitives[0]["indices"].get<int>()]["componentType"], 5125);
+    EXPECT_EQ(accessors[primitives[1]["indices"].get<int>()]["componentType"], 5123);
+    EXPECT_EQ(c.glb.AccessorValues(primitives[1]["indices"]).size(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, IndexWidthTest,
                          testing::Values(std::pair{21845, 5123}, std::pair{21846, 5125}));
 
@@ -210,12 +353,46 @@ TEST(SaveOvxFileTest, EachMaterialInUseBecomesOneGltfMaterial) {
     EXPECT_NEAR(factor[1].get<double>(), 0.050876, 1e-6);
     EXPECT_EQ(factor[2], 1.0);
     EXPECT_EQ(factor[3], 1.0);
-    EXPECT_NEAR(json["materials"][0]["pbrMetallicRoughness"]["roughnessFactor"].get<double>(), 0.95, 1e-6);
+    EXPECT_FALSE(json["materials"][0].contains("alphaMode"));
     ASSERT_EQ(json["meshes"][0]["primitives"].size(), 2u);
     EXPECT_EQ(json["meshes"][0]["primitives"][0]["material"], 0);
     EXPECT_EQ(json["meshes"][0]["primitives"][1]["material"], 1);
     EXPECT_EQ(json["meshes"][1]["primitives"][0]["material"], 1);
 }
+
+// The modeller's power (the exponent, written times 0.01 as "Shinniness Pct")
+// gives the roughness sqrt(2 / (power + 2)) within [0.05, 1]; the "Power" line,
+// the specular level, does not take part. An opacity below 1 blends.
+struct MaterialCase {
+    float power, specular, opacity;
+    double roughness;
+    bool blends;
+};
+
+class MaterialFactorTest : public testing::TestWithParam<MaterialCase> {};
+
+TEST_P(MaterialFactorTest, PowerGivesRoughnessAndOpacityGivesAlpha) {
+    const MaterialCase &m = GetParam();
+    TextMaterial material{"m", {1, 0.5f, 0}, m.specular, m.power, ""};
+    material.opacity = m.opacity;
+    const TempDir dir;
+    const Conversion c = Convert(dir, SdfText({Triangle("t", {material})}));
+    ASSERT_EQ(c.result, 1) << c.errors;
+    const auto &json = c.glb.json["materials"][0];
+    EXPECT_NEAR(json["pbrMetallicRoughness"]["roughnessFactor"].get<double>(), m.roughness, 1e-6);
+    EXPECT_NEAR(json["pbrMetallicRoughness"]["baseColorFactor"][3].get<double>(), m.opacity, 1e-6);
+    if (m.blends)
+        EXPECT_EQ(json["alphaMode"], "BLEND");
+    else
+        EXPECT_FALSE(json.contains("alphaMode"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Materials, MaterialFactorTest,
+    testing::Values(MaterialCase{0, 0, 1, 1.0, false}, MaterialCase{5, 0.8f, 1, 0.534522, false},
+                    MaterialCase{5, 0, 1, 0.534522, false}, MaterialCase{98, 1, 1, 0.141421, false},
+                    MaterialCase{1000, 1, 1, 0.05, false}, MaterialCase{-50, 0, 1, 1.0, false},
+                    MaterialCase{5, 0, 0.5f, 0.534522, true}, MaterialCase{5, 0, 0, 0.534522, true}));
 
 TEST(SaveOvxFileTest, EmbeddedTextureShowsTheTexturesOwnColoursTopRowFirst) {
     const TempDir dir;
@@ -273,6 +450,66 @@ TEST(SaveOvxFileTest, MissingTextureLeavesItsMaterialsUntexturedWithOneWarning) 
         << c.errors;
     EXPECT_NE(c.errors.find("no/such/file.tga"), std::string::npos);
     EXPECT_EQ(std::count(c.errors.begin(), c.errors.end(), '\n'), 1) << c.errors;
+}
+
+// With the list of textures the export wrote, only those are embedded: a file
+// at a named path that the export did not write is not the texture. A listed
+// file that cannot be read is still a fault worth one warning.
+struct WrittenCase {
+    const char *name;
+    bool file_present, listed, embedded;
+    int warnings;
+};
+
+class WrittenTextureTest : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenTextureTest, OnlyTexturesWrittenInThisRunAreEmbedded) {
+    const WrittenCase &w = GetParam();
+    const TempDir dir;
+    const std::string texture = dir.File("wood.tga");
+    if (w.file_present) WriteFile(texture, PluginTga());
+    const std::string sdf = dir.File("scene.sdf"), out = dir.File("scene.ovx");
+    WriteFile(sdf, SdfText({Triangle("t", {{"wood", {1, 1, 1}, 0, 5, texture}})}));
+    const std::string other = dir.File("other.tga");
+    std::vector<const char *> written = {other.c_str()};
+    if (w.listed) written.push_back(texture.c_str());
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(
+        SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), written.data(), static_cast<int>(written.size())),
+        1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    GlbFile glb;
+    ASSERT_TRUE(glb.Parse(ReadFile(out)));
+    EXPECT_EQ(glb.json.contains("images"), w.embedded);
+    EXPECT_EQ(glb.json["meshes"][0]["primitives"][0]["attributes"].contains("TEXCOORD_0"), w.embedded);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), w.warnings) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WrittenTextureTest,
+                         testing::Values(WrittenCase{"written", true, true, true, 0},
+                                         WrittenCase{"older_file_not_written", true, false, false, 0},
+                                         WrittenCase{"written_then_lost", false, true, false, 1},
+                                         WrittenCase{"neither", false, false, false, 0}),
+                         [](const testing::TestParamInfo<WrittenCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(SaveOvxFileTest, MalformedListOfWrittenTexturesGivesZero) {
+    const TempDir dir;
+    const std::string sdf = dir.File("scene.sdf"), out = dir.File("scene.ovx");
+    WriteFile(sdf, SdfText({Triangle("t")}));
+    const char *with_null[2] = {"a.tga", nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), nullptr, -1), 0);
+    EXPECT_EQ(SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), nullptr, 1), 0);
+    EXPECT_EQ(SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), with_null, 2), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
+    EXPECT_FALSE(FileExists(out));
+    // None written at all is a list too.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveOVXFileWithTextures(sdf.c_str(), out.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(SaveOvxFileTest, FailureLeavesAnEarlierFileAtTheOutputPathUntouched) {

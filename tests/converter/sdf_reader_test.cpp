@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/sdf_text.h"
 #include "tests/support/temp_dir.h"
@@ -10,6 +13,7 @@
 namespace {
 
 using converter_testing::CubeModel;
+using converter_testing::FixedText;
 using converter_testing::SdfText;
 using converter_testing::TextMaterial;
 using converter_testing::TextModel;
@@ -37,12 +41,12 @@ struct ReadScene {
     std::vector<SdfModel> models;
 };
 
-ReadScene ReadAll(const std::string &text, bool map_file = true) {
+ReadScene ReadAll(const std::string &text) {
     const TempDir dir;
     WriteFile(dir.File("a.sdf"), text);
     SdfReader reader;
     ReadScene scene;
-    EXPECT_TRUE(reader.Open(dir.File("a.sdf").c_str(), map_file));
+    EXPECT_TRUE(reader.Open(dir.File("a.sdf").c_str()));
     EXPECT_TRUE(reader.ReadHead(&scene.head)) << reader.error_line() << ": " << reader.error();
     for (;;) {
         SdfModel model;
@@ -78,7 +82,7 @@ TEST(SdfReaderTest, ReadsModelsWithTheirMaterialsAndArrays) {
     EXPECT_EQ(cube.node.name, "cube");
     ASSERT_EQ(cube.mesh_count, 1u);
     EXPECT_EQ(cube.meshes[0].triangle_count(), 12u);
-    EXPECT_EQ(cube.meshes[0].positions.size(), 24u * 3);
+    EXPECT_EQ(cube.meshes[0].positions.size(), 8u * 3);
     EXPECT_EQ(cube.meshes[0].normals.size(), 36u * 3);
     ASSERT_EQ(cube.meshes[0].materials.size(), 1u);
     EXPECT_EQ(cube.meshes[0].materials[0].name, "Zizaredede");
@@ -113,8 +117,9 @@ TEST(SdfReaderTest, LineFeedsAloneReadLikeCarriageReturnLineFeed) {
     }
 }
 
-// Read in blocks, lines straddle block ends; the result must not change.
-TEST(SdfReaderTest, BlocksReadLikeTheMappedFile) {
+// Two models, the first larger than two read blocks, so that lines straddle
+// block ends.
+std::vector<TextModel> LargeScene() {
     TextModel strip;
     strip.name = "strip";
     for (int t = 0; t < 12000; ++t) {
@@ -125,21 +130,96 @@ TEST(SdfReaderTest, BlocksReadLikeTheMappedFile) {
         }
         strip.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
     }
-    const std::string text = SdfText({strip, TexturedTriangle()});
+    return {strip, TexturedTriangle()};
+}
+
+TEST(SdfReaderTest, LinesStraddlingBlockEndsReadWhole) {
+    const std::vector<TextModel> models = LargeScene();
+    const std::string text = SdfText(models);
     ASSERT_GT(text.size(), 2 * ovx_converter::SdfBlockReader::kBlockSize);
-    const ReadScene mapped = ReadAll(text, true);
-    const ReadScene blocks = ReadAll(text, false);
-    ASSERT_EQ(mapped.models.size(), 2u);
-    ASSERT_EQ(blocks.models.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(blocks.models[i].node.name, mapped.models[i].node.name);
-        EXPECT_EQ(blocks.models[i].meshes[0].positions, mapped.models[i].meshes[0].positions);
-        EXPECT_EQ(blocks.models[i].meshes[0].texcoords, mapped.models[i].meshes[0].texcoords);
-        EXPECT_EQ(blocks.models[i].meshes[0].face_positions, mapped.models[i].meshes[0].face_positions);
-        EXPECT_EQ(blocks.models[i].meshes[0].materials[0].texture_line,
-                  mapped.models[i].meshes[0].materials[0].texture_line);
+    const ReadScene scene = ReadAll(text);
+    ASSERT_EQ(scene.models.size(), 2u);
+    const auto &mesh = scene.models[0].meshes[0];
+    ASSERT_EQ(mesh.triangle_count(), 12000u);
+    for (std::size_t t = 0; t < 12000; ++t) {
+        ASSERT_EQ(mesh.face_positions[3 * t + 1], 3 * t + 2) << t;
+        ASSERT_EQ(mesh.positions[9 * t], -static_cast<float>(t)) << t;
+        ASSERT_EQ(mesh.texcoords[6 * t + 1], std::stof(FixedText(-0.001f * static_cast<float>(t)))) << t;
     }
-    EXPECT_EQ(blocks.models[0].meshes[0].triangle_count(), 12000u);
+    // Lines are counted across block ends.
+    const std::size_t texture_at = text.find("\"tex/wood.tga\"");
+    const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + texture_at, '\n'));
+    EXPECT_EQ(scene.models[1].meshes[0].materials[1].texture, "tex/wood.tga");
+    EXPECT_EQ(scene.models[1].meshes[0].materials[1].texture_line, line);
+}
+
+// Text laid out otherwise than the writer does reads the same: each change
+// takes the entries off the fast path onto the token reader.
+struct LayoutCase {
+    const char *name;
+    std::string (*change)(std::string);
+};
+
+std::string Replace(std::string text, const std::string &from, const std::string &to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class LayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTest, ReadsAsTheWritersLayout) {
+    const std::vector<TextModel> models = {TexturedTriangle(), CubeModel("c", 2, {1, 2, 3})};
+    const std::string text = SdfText(models, false);
+    const ReadScene expected = ReadAll(text);
+    const ReadScene changed = ReadAll(GetParam().change(text));
+    ASSERT_EQ(changed.models.size(), expected.models.size());
+    for (std::size_t i = 0; i < expected.models.size(); ++i) {
+        const auto &a = changed.models[i].meshes[0], &b = expected.models[i].meshes[0];
+        EXPECT_EQ(a.positions, b.positions);
+        EXPECT_EQ(a.normals, b.normals);
+        EXPECT_EQ(a.texcoords, b.texcoords);
+        EXPECT_EQ(a.face_positions, b.face_positions);
+        EXPECT_EQ(a.face_normals, b.face_normals);
+        EXPECT_EQ(a.face_materials, b.face_materials);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LayoutTest,
+    testing::Values(
+        LayoutCase{"comments_on_their_own_lines",
+                   [](std::string sdf) { return Replace(sdf, " /* Face", " \n/* Face"); }},
+        LayoutCase{"one_line_entries",
+                   [](std::string sdf) {
+                       return Replace(Replace(sdf, "Point3 \n\t\t\t\t{ \n\t\t\t\t\t", "Point3 { "),
+                                      " \n\t\t\t\t} \n", " }\n");
+                   }},
+        LayoutCase{"brace_touching",
+                   [](std::string sdf) { return Replace(sdf, "Point2 \n\t\t\t\t{", "Point2{"); }},
+        LayoutCase{"short_numbers", [](std::string sdf) { return Replace(sdf, "0.000000 ", "0 "); }},
+        LayoutCase{"exponents", [](std::string sdf) { return Replace(sdf, "1.000000 ", "1e0 "); }},
+        LayoutCase{"long_indices",
+                   [](std::string sdf) { return Replace(sdf, "\t\t\t\t0 ", "\t\t\t\t0000000000000 "); }}),
+    [](const testing::TestParamInfo<LayoutCase> &param) { return std::string(param.param.name); });
+
+// Another program cuts the file short while it is read: the reader stops with
+// a clear error instead of faulting.
+TEST(SdfReaderTest, FileCutShortWhileReadFailsClearly) {
+    const std::string text = SdfText(LargeScene());
+    const TempDir dir;
+    const std::string path = dir.File("a.sdf");
+    WriteFile(path, text);
+    SdfReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    SdfSceneHead head;
+    ASSERT_TRUE(reader.ReadHead(&head));
+    std::filesystem::resize_file(path, ovx_converter::SdfBlockReader::kBlockSize + 1000);
+    SdfModel model;
+    EXPECT_EQ(reader.ReadModel(&model), SdfReader::Step::kFailed);
+    EXPECT_NE(reader.error().find("the file was cut short while it was read"), std::string::npos)
+        << reader.error();
+    EXPECT_GT(reader.error_line(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/glb_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -74,6 +75,33 @@ TEST(OvxExport, ADamagedTextureIsSkippedAndNamed) {
     EXPECT_NE(run.out.find("skipped    broken.bmp (material \"cracked\")"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("textures   0 written"), std::string::npos) << run.out;
     EXPECT_FALSE(FileExists(dir.path() / "out/broken.tga"));
+}
+
+// A source TGA the host refuses (interleaved rows: descriptor bit 6) lies at
+// the very name the plug-in would write its texture. The plug-in writes nothing
+// there, so the final file must not take that file for the texture: its rows
+// are the source's, blue first. The summary names the texture once.
+TEST(OvxExport, ASkippedTextureLeavesASameNamedSourceFileOut) {
+    TempDir dir;
+    std::string tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x40};
+    tga.append("\x10\x20\x30\x40\x50\x60", 6);
+    WriteFile(dir.File("paint.tga"), tga);
+    WriteFile(dir.File("scene.mtl"), "newmtl painted\nmap_Kd paint.tga\n");
+    WriteFile(dir.File("scene.obj"),
+              "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl painted\nf 1/1 2/1 3/1\n");
+    const RunResult run = RunExport(dir, "scene.obj -o scene.ovx");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string skipped = "skipped    paint.tga (material \"painted\")";
+    const std::size_t first = run.out.find(skipped);
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(skipped, first + 1), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("textures   0 written"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+    converter_testing::GlbFile glb;
+    ASSERT_TRUE(glb.Parse(ReadFile(dir.path() / "scene.ovx")));
+    EXPECT_FALSE(glb.json.contains("images"));
+    EXPECT_FALSE(glb.json["materials"][0]["pbrMetallicRoughness"].contains("baseColorTexture"));
+    EXPECT_EQ(ReadFile(dir.path() / "paint.tga"), tga);
 }
 
 TEST(OvxExport, InfoReportsThePlugInsIdentityAndFileType) {

@@ -63,10 +63,11 @@ TEST_F(PluginExportTest, ModelsMaterialsAndTheMissingTextureComeThrough) {
     }
     EXPECT_EQ(triangles, 6u);
     EXPECT_EQ(materials, (std::vector<std::string>{"marked", "plain \"quoted\"", "lost"}));
-    // The texture the host never found stays out, with one warning.
+    // The texture the host never found stays out. The converter keeps quiet
+    // about it: the plug-in wrote no file for it, and its caller says why.
     ASSERT_EQ(json["images"].size(), 1u);
     EXPECT_EQ(json["images"][0]["name"], "marker.tga");
-    EXPECT_EQ(std::count(errors_.begin(), errors_.end(), '\n'), 1) << errors_;
+    EXPECT_EQ(errors_, "");
 }
 
 TEST_F(PluginExportTest, TextureArrivesUprightUnmirroredInItsOwnColours) {
@@ -97,33 +98,40 @@ TEST_F(PluginExportTest, TextureArrivesUprightUnmirroredInItsOwnColours) {
     EXPECT_TRUE(Near(235, 250, {0, 0, 255}));  // bottom right: blue
 }
 
+// The box is flat, so it carries no normals: its triangles' own facing is all
+// a viewer has, and it must point outwards.
 TEST_F(PluginExportTest, BoxFacesOutwardsWithTheModellersUpAndRight) {
     standin::Document doc;
-    converter_testing::AddBox(&doc, "box", -1);
+    testing_support::WriteFile(dir_.path() / "marker.bmp", converter_testing::MarkerBmp(6, 5));
+    doc.AddMaterial("marked").texture = "marker.bmp";
+    converter_testing::AddBox(&doc, "box", 0);
     Export(&doc);
     const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
+    EXPECT_FALSE(primitive["attributes"].contains("NORMAL"));
     const std::vector<double> positions = glb_.AccessorValues(primitive["attributes"]["POSITION"]);
-    const std::vector<double> normals = glb_.AccessorValues(primitive["attributes"]["NORMAL"]);
     const std::vector<double> texcoords = glb_.AccessorValues(primitive["attributes"]["TEXCOORD_0"]);
     const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
     ASSERT_EQ(indices.size(), 36u);
+    int upright_corners = 0;
     for (std::size_t t = 0; t < 12; ++t) {
-        const auto a = static_cast<std::size_t>(indices[3 * t]),
-                   b = static_cast<std::size_t>(indices[3 * t + 1]),
-                   c = static_cast<std::size_t>(indices[3 * t + 2]);
-        const Vec front =
-            Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
-        EXPECT_GT(Dot(front, At(positions, a)), 0) << "triangle " << t << " faces inwards";
-        EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t << " disagrees with its normal";
-    }
-    // On the face towards +z, the host's (u, v) = (0, 0) corner is the top left
-    // seen from outside: x = -1, y = +1. glTF's v runs down the image too.
-    for (std::size_t v = 0; v < positions.size() / 3; ++v) {
-        if (At(normals, v).z > 0.9 && texcoords[2 * v] == 0 && texcoords[2 * v + 1] == 0) {
-            EXPECT_EQ(At(positions, v).x, -1.0);
-            EXPECT_EQ(At(positions, v).y, 1.0);
+        const std::size_t corners[3] = {static_cast<std::size_t>(indices[3 * t]),
+                                        static_cast<std::size_t>(indices[3 * t + 1]),
+                                        static_cast<std::size_t>(indices[3 * t + 2])};
+        const Vec a = At(positions, corners[0]), b = At(positions, corners[1]), c = At(positions, corners[2]);
+        const Vec front = Cross(Sub(b, a), Sub(c, a));
+        EXPECT_GT(Dot(front, a), 0) << "triangle " << t << " faces inwards";
+        // On the face towards +z, the host's (u, v) = (0, 0) corner is the top
+        // left seen from outside: x = -1, y = +1. glTF's v runs down the image too.
+        if (front.z <= 0.9 * std::sqrt(Dot(front, front))) continue;
+        for (std::size_t v : corners) {
+            if (texcoords[2 * v] == 0 && texcoords[2 * v + 1] == 0) {
+                ++upright_corners;
+                EXPECT_EQ(At(positions, v).x, -1.0);
+                EXPECT_EQ(At(positions, v).y, 1.0);
+            }
         }
     }
+    EXPECT_EQ(upright_corners, 2);  // the corner is in both of the face's triangles
 }
 
 // A document of one concave polygon: the final file holds all of it, in
@@ -137,8 +145,9 @@ TEST_F(PluginExportTest, OneConcavePolygonArrivesWhole) {
     comb.AddFace({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     Export(&doc);
     const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
+    // Flat: viewers work the normal out from each triangle's own facing.
+    EXPECT_FALSE(primitive["attributes"].contains("NORMAL"));
     const std::vector<double> positions = glb_.AccessorValues(primitive["attributes"]["POSITION"]);
-    const std::vector<double> normals = glb_.AccessorValues(primitive["attributes"]["NORMAL"]);
     const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
     ASSERT_EQ(indices.size(), 3u * 11u);
     double area = 0;
@@ -148,14 +157,14 @@ TEST_F(PluginExportTest, OneConcavePolygonArrivesWhole) {
                    c = static_cast<std::size_t>(indices[3 * t + 2]);
         const Vec front =
             Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
-        EXPECT_GE(Dot(front, At(normals, a)), 0) << "triangle " << t << " faces away from its normal";
+        EXPECT_GT(front.z, 0) << "triangle " << t << " faces away from where the polygon faces";
         area += std::sqrt(Dot(front, front)) / 2;
     }
     EXPECT_NEAR(area, 11.0, 1e-5);
 }
 
 // With axes that turn or mirror the scene, the final file's box still faces
-// outwards and agrees with its normals.
+// outwards.
 TEST_F(PluginExportTest, TurnedAndMirroredBoxesFaceOutwards) {
     const int choices[][3] = {{1, 4, -2}, {-1, 2, 4}, {2, 1, 4}, {-1, -2, -4}};
     for (const auto &axis : choices) {
@@ -168,8 +177,9 @@ TEST_F(PluginExportTest, TurnedAndMirroredBoxesFaceOutwards) {
         Export(&doc);
         standin::Options() = standin::ExportOptions{};
         const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
+        // Flat: the triangles' own facing is all a viewer has.
+        EXPECT_FALSE(primitive["attributes"].contains("NORMAL"));
         const std::vector<double> positions = glb_.AccessorValues(primitive["attributes"]["POSITION"]);
-        const std::vector<double> normals = glb_.AccessorValues(primitive["attributes"]["NORMAL"]);
         const std::vector<double> indices = glb_.AccessorValues(primitive["indices"]);
         ASSERT_EQ(indices.size(), 36u);
         for (std::size_t t = 0; t < 12; ++t) {
@@ -179,7 +189,6 @@ TEST_F(PluginExportTest, TurnedAndMirroredBoxesFaceOutwards) {
             const Vec front =
                 Cross(Sub(At(positions, b), At(positions, a)), Sub(At(positions, c), At(positions, a)));
             EXPECT_GT(Dot(front, At(positions, a)), 0) << "triangle " << t << " faces inwards";
-            EXPECT_GT(Dot(front, At(normals, a)), 0) << "triangle " << t << " disagrees with its normal";
         }
     }
 }

@@ -97,12 +97,7 @@ TEST_F(ValidatorTest, PluginExportsConvertToValidFiles) {
         files.push_back(dir.File(std::string(name) + ".ovx"));
         testing::internal::CaptureStderr();
         EXPECT_EQ(converter_testing::ExportWithPlugin(doc, dir.path(), files.back()), 1) << name;
-        const std::string errors = testing::internal::GetCapturedStderr();
-        if (std::string(name) == "mixed") {
-            // The texture the host could not find is named, once.
-            EXPECT_NE(errors.find("warning: texture file \"nowhere/missing.tga\""), std::string::npos)
-                << errors;
-        }
+        testing::internal::GetCapturedStderr();
     }
     ExpectValid(files);
 }

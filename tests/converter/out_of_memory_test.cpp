@@ -1,0 +1,117 @@
+// Exhausted memory at every allocation of a conversion in turn: each run ends
+// with 0 or 1, never an exception through the C boundary; a failed run leaves
+// nothing at the output path, no temporary file beside it, and one line that
+// names the SDF file last.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "converter/save_ovx_file.h"
+#include "tests/support/sdf_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Allocations still allowed before the next one fails; negative: no limit.
+std::atomic<long> g_allocations_left{-1};
+
+bool AllocationRefused() {
+    long left = g_allocations_left.load();
+    while (left >= 0) {
+        if (g_allocations_left.compare_exchange_weak(left, left - 1)) return left == 0;
+    }
+    return false;
+}
+
+void *Allocate(std::size_t bytes) {
+    if (AllocationRefused()) return nullptr;
+    return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+}  // namespace
+
+// This program's own allocator, so that a chosen allocation can fail; it serves
+// the host library in the same process too.
+void *operator new(std::size_t bytes) {
+    if (void *block = Allocate(bytes)) return block;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t bytes) {
+    return operator new(bytes);
+}
+void *operator new(std::size_t bytes, const std::nothrow_t &) noexcept {
+    return Allocate(bytes);
+}
+void *operator new[](std::size_t bytes, const std::nothrow_t &) noexcept {
+    return Allocate(bytes);
+}
+void operator delete(void *block) noexcept {
+    std::free(block);
+}
+void operator delete[](void *block) noexcept {
+    std::free(block);
+}
+void operator delete(void *block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void *block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::TempDir;
+
+// A 24-bit TGA of 2 x 1 pixels, bottom row first.
+std::string SmallTga() {
+    std::string file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0};
+    file.append("\x10\x20\x30\x40\x50\x60", 6);
+    return file;
+}
+
+TEST(OutOfMemory, EveryFailedAllocationEndsTheConversionCleanly) {
+    const TempDir dir;
+    testing_support::WriteFile(dir.File("wood.tga"), SmallTga());
+    converter_testing::TextModel textured = converter_testing::CubeModel("box", 1, {0, 0, 0});
+    textured.materials = {{"wood", {1, 1, 1}, 0, 5, dir.File("wood.tga")}};
+    converter_testing::TextModel plain = converter_testing::CubeModel("plain", 2, {3, 0, 0});
+    const std::string sdf = dir.File("scene.sdf"), out = dir.File("scene.ovx");
+    ASSERT_TRUE(converter_testing::WriteSdfFile(sdf, {textured, plain}));
+
+    int failures = 0;
+    for (long allowed = 0;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        testing::internal::CaptureStderr();
+        g_allocations_left = allowed;
+        const int result = SaveOVXFile(sdf.c_str(), out.c_str());
+        const bool limit_reached = g_allocations_left.load() < 0;
+        g_allocations_left = -1;
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(FileExists(out + ".part"));
+        if (!limit_reached) {
+            // Every allocation was granted: the conversion is complete.
+            EXPECT_EQ(result, 1) << errors;
+            EXPECT_TRUE(FileExists(out));
+            break;
+        }
+        if (result == 0) {
+            ++failures;
+            EXPECT_FALSE(FileExists(out));
+            ASSERT_FALSE(errors.empty());
+            const std::size_t last_line = errors.rfind('\n', errors.size() - 2);
+            const std::string last = errors.substr(last_line == std::string::npos ? 0 : last_line + 1);
+            EXPECT_EQ(last.rfind(sdf + ":", 0), 0u) << errors;
+        }
+        std::remove(out.c_str());
+        ASSERT_LT(allowed, 100000) << "the conversion never completed";
+    }
+    EXPECT_GT(failures, 0);
+}
+
+}  // namespace
