@@ -101,12 +101,23 @@ bool DibImage::ConvertTo24(std::uint32_t) {
     if (buffer == nullptr) return false;
     const std::int32_t width = header->biWidth;
     const std::int32_t height = header->biHeight;
-    // Create frees the old blocks by their kinds: blocks adopted from the host go here.
-    if (!Create(width, height, 24)) return false;
+    // The new blocks are made before the old ones go, so that running out of
+    // memory leaves the image as it was.
+    BitmapInfoHeader *new_header = NewHeaderBlock(width, height, 24);
+    std::uint8_t *new_pixels = new_header != nullptr ? NewPixelBlock(*new_header) : nullptr;
+    if (new_pixels == nullptr) {
+        FreeBlock(new_header, MemoryKind::GlobalFixed);
+        return false;
+    }
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
-    const std::uint32_t stride = RowStride();
+    std::uint32_t stride = 0;
+    ComputeRowStride(24, width, stride);  // NewPixelBlock has checked it
     const std::uint32_t rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
     for (std::uint32_t r = 0; r < rows; ++r)
-        std::memcpy(pixels + static_cast<std::size_t>(r) * stride, buffer.get() + r * row_bytes, row_bytes);
+        std::memcpy(new_pixels + static_cast<std::size_t>(r) * stride, buffer.get() + r * row_bytes,
+                    row_bytes);
+    // Attach frees the old blocks by their kinds (blocks adopted from the host
+    // go here) and refuses only a null block.
+    Attach(new_header, MemoryKind::GlobalFixed, new_pixels, MemoryKind::GlobalFixed);
     return true;
 }

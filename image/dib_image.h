@@ -111,7 +111,7 @@ public:
     GlobalBuffer UnpackTo24() const;
     // Rebuilds the image at 24 bits from UnpackTo24 (mode ignored), keeping width,
     // height and row order. False, image unchanged, when the source cannot be
-    // unpacked or has no pixels; false and empty when the new image cannot be made.
+    // unpacked, has no pixels, or memory runs out.
     bool ConvertTo24(std::uint32_t mode);
 
     // --- depth conversion to the other targets (median cut and low depths) -----

@@ -98,37 +98,52 @@ bool WriteRows(TgaFile &file, const DibImage &copy, std::uint32_t bytes_per_pixe
     return true;
 }
 
-bool WriteImage(TgaFile &file, const DibImage &image, ProgressCallback callback, std::int32_t user_value) {
-    std::unique_ptr<DibImage> copy = image.Clone();
+// The working copy the file is written from, at a depth the format holds, and
+// the colour map of an 8-bit copy. Both are made before the file is opened, so
+// that running out of memory leaves no file behind.
+struct TgaSource {
+    std::unique_ptr<DibImage> copy;
+    std::unique_ptr<std::uint8_t[]> map;  // blue, green, red per palette entry (8 bits only)
+    std::uint32_t entries = 0;
+};
+
+bool PrepareSource(const DibImage &image, TgaSource &source) {
+    source.copy = image.Clone();
+    DibImage *copy = source.copy.get();
     if (copy == nullptr || copy->pixels == nullptr) return false;
     if (copy->header->biBitCount < 8) copy->ConvertDepth(24, 0);
     if (!copy->HasReadableLayout()) return false;
-    const std::uint32_t bits = copy->header->biBitCount;
     // A conversion that could not run (memory, an empty image) leaves a depth
     // that has no TGA form.
-    if (bits < 8) return false;
+    if (copy->header->biBitCount < 8) return false;
+    if (copy->header->biBitCount != 8) return true;
+    source.entries = copy->PaletteCount();
+    source.map.reset(new (std::nothrow) std::uint8_t[3 * source.entries]);
+    if (source.map == nullptr) return false;
+    const RgbQuad *palette = copy->Palette();
+    for (std::uint32_t k = 0; k < source.entries; ++k) {
+        source.map[3 * k] = palette[k].rgbBlue;
+        source.map[3 * k + 1] = palette[k].rgbGreen;
+        source.map[3 * k + 2] = palette[k].rgbRed;
+    }
+    return true;
+}
 
-    const std::int32_t height = copy->header->biHeight;
+bool WriteImage(TgaFile &file, const TgaSource &source, ProgressCallback callback, std::int32_t user_value) {
+    DibImage &copy = *source.copy;
+    const std::uint32_t bits = copy.header->biBitCount;
+    const std::int32_t height = copy.header->biHeight;
     std::uint8_t head[kTgaHeaderSize] = {};
-    PutWord(head + 12, static_cast<std::uint32_t>(copy->header->biWidth));
+    PutWord(head + 12, static_cast<std::uint32_t>(copy.header->biWidth));
     PutWord(head + 14, static_cast<std::uint32_t>(height < 0 ? -height : height));
     if (bits == 8) {
-        const std::uint32_t entries = copy->PaletteCount();
         head[1] = 1;
         head[2] = 1;
-        PutWord(head + 5, entries);
+        PutWord(head + 5, source.entries);
         head[7] = 24;
         head[16] = 8;
-        std::unique_ptr<std::uint8_t[]> map(new (std::nothrow) std::uint8_t[3 * entries]);
-        if (map == nullptr) return false;
-        const RgbQuad *palette = copy->Palette();
-        for (std::uint32_t k = 0; k < entries; ++k) {
-            map[3 * k] = palette[k].rgbBlue;
-            map[3 * k + 1] = palette[k].rgbGreen;
-            map[3 * k + 2] = palette[k].rgbRed;
-        }
-        if (!file.Write(head, sizeof head) || !file.Write(map.get(), 3 * entries)) return false;
-        return WriteRows(file, *copy, 1, callback, user_value);
+        if (!file.Write(head, sizeof head) || !file.Write(source.map.get(), 3 * source.entries)) return false;
+        return WriteRows(file, copy, 1, callback, user_value);
     }
 
     head[2] = 2;
@@ -137,16 +152,16 @@ bool WriteImage(TgaFile &file, const DibImage &image, ProgressCallback callback,
     if (bits == 32) {
         // The file's alpha counts the other way round from the image's fourth byte.
         const std::uint32_t rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
-        const std::uint32_t stride = copy->RowStride();
-        const std::uint32_t width = static_cast<std::uint32_t>(copy->header->biWidth);
+        const std::uint32_t stride = copy.RowStride();
+        const std::uint32_t width = static_cast<std::uint32_t>(copy.header->biWidth);
         for (std::uint32_t y = 0; y < rows; ++y) {
-            std::uint8_t *pixel = copy->pixels + static_cast<std::size_t>(y) * stride;
+            std::uint8_t *pixel = copy.pixels + static_cast<std::size_t>(y) * stride;
             for (std::uint32_t x = 0; x < width; ++x, pixel += 4)
                 pixel[3] = static_cast<std::uint8_t>(255 - pixel[3]);
         }
     }
     if (!file.Write(head, sizeof head)) return false;
-    return WriteRows(file, *copy, bits / 8, callback, user_value);
+    return WriteRows(file, copy, bits / 8, callback, user_value);
 }
 
 }  // namespace
@@ -157,10 +172,13 @@ bool WriteTga(const char *path, const DibImage &image, ProgressCallback callback
     if (image.header->biWidth > kMaxTgaWidth || height > kMaxTgaHeight || height < -kMaxTgaHeight)
         return false;
 
+    TgaSource source;
+    if (!PrepareSource(image, source)) return false;
     TgaFile file(path);
     if (!file.is_open()) return false;
-    const bool written = WriteImage(file, image, callback, user_value);
+    const bool written = WriteImage(file, source, callback, user_value);
     // The working copy is gone before the close, as on every path.
+    source = TgaSource();
     const bool closed = file.Close();
     return written && closed;
 }

@@ -17,8 +17,8 @@ using ProgressCallback = bool (*)(float fraction, std::int32_t user_value);
 // with their bytes as stored and no padding, the fourth byte of 32-bit pixels
 // inverted (255 - a). `callback` may be null.
 // True when every row reached the file and it closed cleanly. False when the
-// file cannot be opened, a write or the close fails, the callback stops the
-// writing, or memory runs out; also, before anything is opened, for an image
+// file cannot be opened, a write or the close fails, or the callback stops the
+// writing; also, before anything is opened, when memory runs out, for an image
 // whose blocks are missing or whose header cannot be right, or whose width
 // exceeds 32767 or height 65535 (the header's 16-bit fields cannot hold them).
 bool WriteTga(const char *path, const DibImage &image, ProgressCallback callback, std::int32_t user_value);
