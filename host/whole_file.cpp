@@ -1,5 +1,7 @@
 #include "host/whole_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,9 +33,16 @@ bool ReadWholeFile(const std::string &path, FileBytes &bytes, std::string &probl
         problem = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
+    // A folder opens too, and reports a size near 2^63 that the buffer would be
+    // sized from; devices and pipes need not end at all.
+    struct stat status {};
+    if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem = "not a regular file";
+        return false;
+    }
     bytes = {};
-    // Sized from the file when it can be, in growing blocks otherwise (pipes,
-    // or a file that grew since).
+    // Sized from the file when it can be, in growing blocks otherwise (a file
+    // that grew since).
     long announced = -1;
     if (std::fseek(file.get(), 0, SEEK_END) == 0) announced = std::ftell(file.get());
     std::rewind(file.get());

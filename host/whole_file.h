@@ -19,7 +19,7 @@ struct FileBytes {
 };
 
 // Reads the whole file at `path` into `bytes`. False with a reason in `problem`
-// ("cannot open: No such file or directory", ...) when it cannot.
+// ("cannot open: No such file or directory", "not a regular file", ...) when it cannot.
 bool ReadWholeFile(const std::string &path, FileBytes &bytes, std::string &problem);
 
 }  // namespace standin

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config clang-format ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
     nlohmann-json3-dev chromium zlib1g-dev libstb-dev help2man dpkg-dev libcli11-dev libassimp-dev
+    # Memory checks (valgrind) and the fuzz preset (clang with libFuzzer).
+    valgrind clang libclang-rt-dev
     # Public scenes for the scene-format tests and scripts/check-public-scenes.sh.
     assimp-testmodels)
 

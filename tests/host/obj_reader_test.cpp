@@ -250,6 +250,18 @@ TEST(ObjReader, MissingLibraryIsAWarningAndItsMaterialsStayWhite) {
     EXPECT_EQ(doc.materials[0]->color, (std::array<float, 3>{1, 1, 1}));
 }
 
+TEST(ObjReader, LibraryThatIsAFolderIsAWarning) {
+    const TempDir dir;
+    standin::Document doc;
+    standin::ObjReadReport report;
+    // "." names the scene's own folder, which reports a size near 2^63.
+    const std::string obj = "mtllib .\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    ASSERT_TRUE(standin::ReadObjText(obj, dir.File("scene.obj"), {}, doc, report)) << report.messages.error;
+    ASSERT_EQ(report.messages.warnings.size(), 1u);
+    EXPECT_NE(report.messages.warnings[0].find("not a regular file"), std::string::npos)
+        << report.messages.warnings[0];
+}
+
 TEST(ObjReader, LargeFacesAreCountedPerObject) {
     standin::Document doc;
     standin::ObjReadReport report;
