@@ -1,13 +1,16 @@
-// DibImage on arbitrary header blocks and the pixel blocks they describe,
-// through every depth conversion with every method, resampling, row order,
-// the red/blue exchange, the unpackers, cloning and TGA writing. An operation
-// that reports failure must leave both blocks exactly as they were.
+// DibImage on arbitrary header blocks and the pixel blocks they describe:
+// a depth conversion chosen by the input (every depth, including ones that do
+// not exist, with every method) followed by the texture pass's other steps,
+// then resampling, row order, the red/blue exchange, the unpackers, cloning
+// and TGA writing on the image as given. An operation that reports failure
+// must leave both blocks exactly as they were.
 //
-// Input: one byte choosing the two blocks' memory kinds, two bytes for the
-// resampling target (1 to 256 each), one byte for the median-cut colour count,
-// one byte for the length of the header bytes that follow, then the header
-// bytes (zero-padded to 40 and to the end of the palette), then pixel bytes,
-// repeated to fill |height| rows of RowStride() bytes.
+// Input: one byte choosing the two blocks' memory kinds; two bytes for the
+// resampling target (1 to 64 each; the second is also the median-cut colour
+// count); one byte choosing the depth and method of the conversion; one byte
+// for the length of the header bytes that follow; the header bytes
+// (zero-padded to 40 and to the end of the palette); pixel bytes, repeated to
+// fill |height| rows of RowStride() bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +28,8 @@
 namespace {
 
 // Pixel blocks above this are left alone: they add time, not paths.
-constexpr std::uint64_t kMostPixelBytes = 64 * 1024;
-constexpr std::uint64_t kMostPixels = 16 * 1024;
+constexpr std::uint64_t kMostPixelBytes = 16 * 1024;
+constexpr std::uint64_t kMostPixels = 4 * 1024;
 // Header blocks whose palette starts beyond this are left alone for the same reason.
 constexpr std::uint32_t kMostHeaderSize = 4096;
 
@@ -111,25 +114,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const std::string tga_path = fuzz_support::ScratchPath("image.tga");
     Blocks blocks;
     if (!ParseBlocks(data, size, blocks)) return 0;
-    const int resample_width = 1 + data[1];
-    const int resample_height = 1 + data[2];
-    const std::uint32_t colours = data[3];
+    const int resample_width = 1 + data[1] % 64;
+    const int resample_height = 1 + data[2] % 64;
+    const std::uint32_t selector = data[3];
     BitmapInfoHeader info{};
     std::memcpy(&info, blocks.header.data(), sizeof info);
 
-    // Every target depth, including ones that do not exist, with every method.
+    // One depth conversion per input, the depth (including ones that do not
+    // exist) and the method chosen by the input, so that each run stays short.
+    constexpr std::uint32_t kDepths[] = {1, 4, 8, 16, 24, 32, 0, 2};
+    const std::uint32_t bits = kDepths[selector % 8];
     const std::uint32_t modes[] = {MakeDepthMode(DepthMethod::Default, 0),
                                    MakeDepthMode(DepthMethod::Dither, 0),
                                    MakeDepthMode(DepthMethod::MedianCut, 0),
-                                   MakeDepthMode(DepthMethod::MedianCut, colours), 0xFFFF0007u};
-    for (const std::uint32_t bits : {0u, 1u, 2u, 4u, 8u, 16u, 24u, 32u}) {
-        for (const std::uint32_t mode : modes) {
-            DibImage image;
-            Load(blocks, image);
-            if (image.ConvertDepth(bits, mode))
-                ExpectReadable("ConvertDepth", image, info.biWidth, info.biHeight, bits);
-            else
-                ExpectUnchanged("ConvertDepth", blocks, image);
+                                   MakeDepthMode(DepthMethod::MedianCut, data[2]), 0xFFFF0007u};
+    const std::uint32_t mode = modes[selector / 8 % 5];
+    {
+        DibImage image;
+        Load(blocks, image);
+        if (image.ConvertDepth(bits, mode)) {
+            ExpectReadable("ConvertDepth", image, info.biWidth, info.biHeight, bits);
+            // The converted image goes on through the texture pass's other steps.
+            image.Resample(resample_width, resample_height);
+            image.SwapRedBlue();
+            WriteTga(tga_path.c_str(), image, nullptr, 0);
+            std::remove(tga_path.c_str());
+        } else {
+            ExpectUnchanged("ConvertDepth", blocks, image);
         }
     }
 

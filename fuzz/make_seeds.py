@@ -168,8 +168,12 @@ def make_jpeg():
 # --- DibImage blocks -----------------------------------------------------------
 
 def make_dib():
+    seed = 0
     for bits in (1, 4, 8, 16, 24, 32):
         for top_down in (False, True):
+            # Each seed converts to another depth with another method.
+            selector = seed % 6 + 8 * (seed % 4)
+            seed += 1
             entries = 1 << bits if bits <= 8 else 0
             stride = (bits * W + 31) // 32 * 4
             header = struct.pack("<IiiHHIIiiII", 40, W, -H if top_down else H, 1, bits, 0, 0, 0, 0, 0, 0)
@@ -179,12 +183,12 @@ def make_dib():
             pixels = bytes((7 * i + 3) % 256 for i in range(stride * H))
             kinds = 5 * (bits % 5) + (bits // 4) % 5
             name = "dib%d%s" % (bits, "_top_down" if top_down else "")
-            write("dib_image", name, bytes((kinds, 255, 3, 5 * bits, len(header))) + header + pixels)
+            write("dib_image", name, bytes((kinds, 63, 3, selector, len(header))) + header + pixels)
     # Bit-field and over-long headers, and a palette shorter than the depth's.
     header = struct.pack("<IiiHHIIiiII", 52, W, H, 1, 16, 3, 0, 0, 0, 0, 0) + struct.pack("<III", 0xF800, 0x7E0, 0x1F)
-    write("dib_image", "dib16_bitfields", bytes((0, 9, 1, 0, len(header))) + header + bytes(range(64)))
+    write("dib_image", "dib16_bitfields", bytes((0, 9, 1, 4, len(header))) + header + bytes(range(64)))
     header = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 8, 0, 0, 0, 0, 3, 0) + b"\x10\x20\x30\0\x40\x50\x60\0\xff\0\x80\0"
-    write("dib_image", "dib8_short_palette", bytes((4, 200, 100, 3, len(header))) + header + bytes(range(1, 33)))
+    write("dib_image", "dib8_short_palette", bytes((4, 200, 100, 18, len(header))) + header + bytes(range(1, 33)))
 
 
 # --- OBJ with MTL --------------------------------------------------------------
