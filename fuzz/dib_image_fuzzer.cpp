@@ -100,7 +100,9 @@ bool ParseBlocks(const std::uint8_t *data, std::size_t size, Blocks &blocks) {
         if (!ComputeRowStride(info.biBitCount, info.biWidth, stride) || !AbsoluteHeight(info.biHeight, rows))
             return false;
         pixel_block = std::uint64_t{stride} * rows;
-        if (pixel_block > kMostPixelBytes || std::uint64_t(info.biWidth) * rows > kMostPixels) return false;
+        // Rows of no pixels still cost a step each: a zero width counts as one.
+        const std::uint64_t pixels = std::max<std::uint64_t>(std::uint64_t(info.biWidth), 1) * rows;
+        if (pixel_block > kMostPixelBytes || pixels > kMostPixels) return false;
     }
     blocks.pixels.resize(static_cast<std::size_t>(pixel_block));
     for (std::size_t i = 0; i < blocks.pixels.size() && pixel_length != 0; ++i)
