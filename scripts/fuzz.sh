@@ -2,7 +2,8 @@
 # Fuzzes one target, or each in turn, for a while: builds the fuzz preset (clang,
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) and runs libFuzzer
 # from the kept corpus and crashers. New inputs go to build/fuzz/corpus/<target>;
-# with --merge, those that add coverage are also merged into fuzz/corpus/<target>.
+# with --merge, those that add coverage are also merged into fuzz/corpus/<target>
+# (review what that adds: the kept corpus stays at a few dozen small files).
 #
 #   scripts/fuzz.sh [TARGET] [SECONDS] [--merge]
 #
@@ -19,7 +20,7 @@ positional=()
 for argument in "$@"; do
     case "$argument" in
         --merge) merge=1 ;;
-        -h | --help) sed -n '2,13p' "$0"; exit 0 ;;
+        -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
         *) positional+=("$argument") ;;
     esac
 done
