@@ -8,8 +8,8 @@
 #include <new>
 
 #include "converter/json_text.h"
+#include "converter/plugin_texture.h"
 #include "converter/png_encoder.h"
-#include "converter/tga_reader.h"
 
 namespace ovx_converter {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "converter/tga_reader.h"
+#include "converter/plugin_texture.h"
 
 namespace ovx_converter {
 

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
-#include <system_error>
 
 #include "converter/gltf_writer.h"
 #include "converter/sdf_reader.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -28,62 +28,41 @@ void Report(const char *sdf_path, long line, const std::string &message) {
         std::fprintf(stderr, "%s: %s\n", sdf_path, message.c_str());
 }
 
-// The final file is written under a temporary name and renamed into place, so
-// a failed conversion never leaves a half-written file at `out_path`. The
-// temporary file goes on every path that does not rename it, an exception's too.
-class PartFile {
-public:
-    explicit PartFile(std::string path) : path_(std::move(path)) {}
-    PartFile(const PartFile &) = delete;
-    PartFile &operator=(const PartFile &) = delete;
-    ~PartFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (created_) {
-            std::error_code ignored;
-            std::filesystem::remove(path_, ignored);
-        }
-    }
-    bool Create() {
-        file_ = std::fopen(path_.c_str(), "wb");
-        created_ = file_ != nullptr;
-        return created_;
-    }
-    std::FILE *file() const { return file_; }
-    const std::string &path() const { return path_; }
-    // Closes the file and gives it the final name. False, the file still to be
-    // removed, when either fails.
-    bool Commit(const char *out_path) {
-        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!flushed || !closed) return false;
-        std::error_code error;
-        std::filesystem::rename(path_, out_path, error);
-        if (error) return false;
-        created_ = false;
-        return true;
-    }
-
-private:
-    std::string path_;
-    std::FILE *file_ = nullptr;
-    bool created_ = false;
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
 };
 
+// The final file is written under a temporary name and renamed into place, so
+// a failed conversion never leaves a half-written file at `out_path`; the
+// temporary goes on every path that does not rename it, an exception's too.
 bool WriteFinalFile(const GlbBuilder &builder, const SdfSceneHead &head, const char *sdf_path,
                     const char *out_path) {
-    PartFile part(std::string(out_path) + ".part");
-    if (!part.Create()) {
-        Report(sdf_path, 0, std::string("cannot create ") + part.path() + ": " + std::strerror(errno));
-        return false;
-    }
     std::string problem;
-    if (!builder.Write(head, part.file(), &problem) || !part.Commit(out_path)) {
-        Report(sdf_path, 0,
-               std::string("cannot write ") + out_path + (problem.empty() ? "" : ": " + problem));
-        return false;
-    }
-    return true;
+    bool reported = false;
+    const bool written = WriteFileReplacing(
+        out_path,
+        [&](const std::string &temporary, std::string *write_problem) {
+            std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+            if (file == nullptr) {
+                Report(sdf_path, 0, "cannot create " + temporary + ": " + std::strerror(errno));
+                reported = true;
+                return false;
+            }
+            bool ok = builder.Write(head, file.get(), write_problem);
+            if (std::fflush(file.get()) != 0 || std::ferror(file.get())) ok = false;
+            if (std::fclose(file.release()) != 0) ok = false;
+            if (!ok) {
+                Report(sdf_path, 0,
+                       std::string("cannot write ") + out_path +
+                           (write_problem->empty() ? "" : ": " + *write_problem));
+                reported = true;
+            }
+            return ok;
+        },
+        &problem);
+    // A failed rename is reported here; a failed write reported itself above.
+    if (!written && !reported) Report(sdf_path, 0, std::string("cannot write ") + out_path + ": " + problem);
+    return written;
 }
 
 // `written`: the texture files that may be embedded; null: any that can be read.

@@ -7,6 +7,8 @@
 #include <new>
 #include <system_error>
 
+#include "platform/whole_file.h"
+
 namespace ovx_converter {
 
 SdfBlockReader::~SdfBlockReader() {
@@ -16,8 +18,8 @@ SdfBlockReader::~SdfBlockReader() {
 bool SdfBlockReader::Open(const char *path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        problem_ =
-            error ? "cannot open the file: " + error.message() : "cannot open the file: not a regular file";
+        // A folder, a device, a FIFO or a socket is named for what it is.
+        problem_ = error ? "cannot open the file: " + error.message() : NotRegularFileProblem(path);
         return false;
     }
     file_ = std::fopen(path, "rb");

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "converter/checked_size.h"
+#include "platform/checked_size.h"
 
 namespace ovx_converter {
 
@@ -242,7 +242,7 @@ bool SdfReader::BeginMeshArray(std::string_view keyword, std::uint64_t min_entry
         return Fail(std::string(keyword) + " announces " + std::to_string(announced) +
                     " entries, MeshFormat " + std::to_string(count));
     std::size_t values = 0;
-    if (!CheckedMultiplyAdd(count, per_entry, 0, &values) || values > out->max_size())
+    if (!CheckedMultiply<std::size_t>(count, per_entry, &values) || values > out->max_size())
         return Fail(std::string(keyword) + " announces more entries than this machine can hold");
     out->resize(values);
     return true;

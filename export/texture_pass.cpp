@@ -6,7 +6,7 @@
 #include "hostapi/change_extension.h"
 #include "hostapi/host_function_table.h"
 #include "image/dib_image.h"
-#include "image/tga_writer.h"
+#include "image/tga_file.h"
 
 namespace {
 

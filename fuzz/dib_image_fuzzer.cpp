@@ -23,7 +23,7 @@
 #include "fuzz/scratch_dir.h"
 #include "image/depth_mode.h"
 #include "image/dib_image.h"
-#include "image/tga_writer.h"
+#include "image/tga_file.h"
 
 namespace {
 

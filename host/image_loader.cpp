@@ -1,15 +1,13 @@
 #include "host/image_loader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <new>
-#include <vector>
 
-#include "host/bmp_reader.h"
-#include "host/bmp_rle.h"
 #include "host/jpeg_reader.h"
 #include "host/png_reader.h"
-#include "host/tga_reader.h"
+#include "image/bmp_file.h"
+#include "image/tga_file.h"
+#include "platform/whole_file.h"
 
 namespace standin {
 namespace {
@@ -18,48 +16,59 @@ namespace {
 // them into the two blocks. A new format is one more row of kFormats.
 struct ImageFormat {
     bool (*Recognise)(const std::uint8_t *data, std::size_t size);
-    bool (*Read)(const std::uint8_t *data, std::size_t size, void **header, void **pixels);
+    bool (*Read)(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
+                 void **pixels, std::string *error);
 };
 
 constexpr ImageFormat kFormats[] = {
-    {IsRunLengthBmpFile, ReadRunLengthBmpImage},
-    {IsBmpFile, ReadBmpImage},
+    {IsBmpFile, ReadBmpFile},
     {IsPngFile, ReadPngImage},
     {IsJpegFile, ReadJpegImage},
     // TGA has no signature: its header is tried last.
-    {IsTgaFile, ReadTgaImage},
+    {IsTgaFile, ReadTgaFile},
 };
 
-bool ReadWholeFile(const char *path, std::vector<std::uint8_t> &bytes) {
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long length = ok ? std::ftell(file) : -1;
-    ok = ok && length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(length));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+ImageReadOptions &LoadOptions() {
+    static ImageReadOptions options;
+    return options;
+}
+
+bool Load(const char *path, void **header, void **pixels, std::string &problem) {
+    FileBytes file;
+    if (!ReadWholeFile(path, &file, &problem)) return false;
+    for (const ImageFormat &format : kFormats) {
+        if (format.Recognise(file.bytes(), file.size))
+            return format.Read(file.bytes(), file.size, LoadOptions(), header, pixels, &problem);
     }
-    std::fclose(file);
-    return ok;
+    problem = "not a BMP, PNG, JPEG or TGA file";
+    return false;
 }
 
 }  // namespace
 
-bool LoadImageFile(const char *path, void **header, void **pixels) {
-    if (path == nullptr || header == nullptr || pixels == nullptr) return false;
-    try {
-        std::vector<std::uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes)) return false;
-        for (const ImageFormat &format : kFormats) {
-            if (format.Recognise(bytes.data(), bytes.size()))
-                return format.Read(bytes.data(), bytes.size(), header, pixels);
+void SetImageLoadOptions(const ImageReadOptions &options) {
+    LoadOptions() = options;
+}
+
+ImageReadOptions GetImageLoadOptions() {
+    return LoadOptions();
+}
+
+bool LoadImageFile(const char *path, void **header, void **pixels, std::string *problem) {
+    std::string reason;
+    bool loaded = false;
+    if (path == nullptr || header == nullptr || pixels == nullptr) {
+        reason = "no file or nowhere to put the image";
+    } else {
+        try {
+            loaded = Load(path, header, pixels, reason);
+        } catch (const std::bad_alloc &) {
+            // The host functions are called across a C boundary: nothing may escape.
+            reason = "not enough memory";
         }
-        return false;
-    } catch (const std::bad_alloc &) {
-        // The host functions are called across a C boundary: nothing may escape.
-        return false;
     }
+    if (problem != nullptr) *problem = std::move(reason);
+    return loaded;
 }
 
 }  // namespace standin

@@ -9,7 +9,7 @@
 #include "host/line_scanner.h"
 #include "host/scene_text.h"
 #include "host/texture_files.h"
-#include "host/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace standin {
 namespace {
@@ -267,7 +267,7 @@ bool IsMaterialDefined(const MaterialIndex &materials, int index) {
 bool ReadMtlFile(const std::string &path, Document &doc, MaterialIndex &materials, SceneMessages &messages) {
     FileBytes text;
     std::string problem;
-    if (!ReadWholeFile(path, text, problem)) return messages.Fail(path, 0, problem);
+    if (!ReadWholeFile(path, &text, &problem)) return messages.Fail(path, 0, problem);
     return ReadMtlText(text.view(), path, doc, materials, messages);
 }
 

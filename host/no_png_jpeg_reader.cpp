@@ -13,7 +13,9 @@ bool IsPngFile(const std::uint8_t *data, std::size_t size) {
            std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
-bool ReadPngImage(const std::uint8_t *, std::size_t, void **, void **) {
+bool ReadPngImage(const std::uint8_t *, std::size_t, const ImageReadOptions &, void **, void **,
+                  std::string *error) {
+    if (error != nullptr) *error = "a PNG file, which this build cannot decode";
     return false;
 }
 
@@ -21,7 +23,9 @@ bool IsJpegFile(const std::uint8_t *data, std::size_t size) {
     return data != nullptr && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool ReadJpegImage(const std::uint8_t *, std::size_t, void **, void **) {
+bool ReadJpegImage(const std::uint8_t *, std::size_t, const ImageReadOptions &, void **, void **,
+                   std::string *error) {
+    if (error != nullptr) *error = "a JPEG file, which this build cannot decode";
     return false;
 }
 

@@ -15,8 +15,8 @@
 #include "host/mtl_reader.h"
 #include "host/scene_text.h"
 #include "host/smoothing_inference.h"
-#include "host/whole_file.h"
 #include "mesh/polygon_triangulation.h"
+#include "platform/whole_file.h"
 
 namespace standin {
 namespace {
@@ -562,7 +562,7 @@ bool ObjParser::ReadLibraries(LineScanner &scan) {
         const std::string library = (folder_ / written).string();
         FileBytes text;
         std::string problem;
-        if (!ReadWholeFile(library, text, problem)) {
+        if (!ReadWholeFile(library, &text, &problem)) {
             report_.messages.WarnOnce(
                 "mtllib:" + name, path_, Line(),
                 "material library " + library + ": " + problem + "; its materials stay white");
@@ -644,7 +644,7 @@ bool ReadObjFile(const std::string &path, const ObjReadOptions &options, Documen
                  ObjReadReport &report) {
     FileBytes text;
     std::string problem;
-    if (!ReadWholeFile(path, text, problem)) return report.messages.Fail(path, 0, problem);
+    if (!ReadWholeFile(path, &text, &problem)) return report.messages.Fail(path, 0, problem);
     return ReadObjText(text.view(), path, options, doc, report);
 }
 

@@ -20,16 +20,30 @@ bool IsPngFile(const std::uint8_t *data, std::size_t size) {
            std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
-bool ReadPngImage(const std::uint8_t *data, std::size_t size, void **header, void **pixels) {
-    return IsPngFile(data, size) && ReadImageWithStb(data, size, true, header, pixels);
+bool ReadPngImage(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
+                  void **pixels, std::string *error) {
+    std::string ignored;
+    std::string &problem = error != nullptr ? *error : ignored;
+    if (!IsPngFile(data, size)) {
+        problem = "not a PNG file";
+        return false;
+    }
+    return ReadImageWithStb(data, size, true, options, header, pixels, &problem);
 }
 
 bool IsJpegFile(const std::uint8_t *data, std::size_t size) {
     return data != nullptr && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool ReadJpegImage(const std::uint8_t *data, std::size_t size, void **header, void **pixels) {
-    return IsJpegFile(data, size) && ReadImageWithStb(data, size, false, header, pixels);
+bool ReadJpegImage(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
+                   void **pixels, std::string *error) {
+    std::string ignored;
+    std::string &problem = error != nullptr ? *error : ignored;
+    if (!IsJpegFile(data, size)) {
+        problem = "not a JPEG file";
+        return false;
+    }
+    return ReadImageWithStb(data, size, false, options, header, pixels, &problem);
 }
 
 }  // namespace standin

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/dib_blocks.h"
+#include "image/image_blocks.h"
 
 namespace standin {
 namespace {
@@ -17,6 +17,16 @@ struct PngImage {
     ~PngImage() { png_image_free(&image); }
 };
 
+// The message libpng's reader from memory gives when the data ends early.
+bool RanOutOfData(const png_image &image) {
+    return std::strstr(image.message, "beyond end of data") != nullptr;
+}
+
+bool Fail(std::string &problem, std::string text) {
+    problem = std::move(text);
+    return false;
+}
+
 }  // namespace
 
 bool IsPngFile(const std::uint8_t *data, std::size_t size) {
@@ -25,16 +35,16 @@ bool IsPngFile(const std::uint8_t *data, std::size_t size) {
            std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
-bool ReadPngImage(const std::uint8_t *data, std::size_t size, void **header, void **pixels) {
-    if (!IsPngFile(data, size) || header == nullptr || pixels == nullptr) return false;
+bool ReadPngImage(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
+                  void **pixels, std::string *error) {
+    std::string ignored;
+    std::string &problem = error != nullptr ? *error : ignored;
+    problem.clear();
+    if (!IsPngFile(data, size) || header == nullptr || pixels == nullptr)
+        return Fail(problem, "not a PNG file");
     PngImage png;
-    if (!png_image_begin_read_from_memory(&png.image, data, size)) return false;
-    if (png.image.width > static_cast<png_uint_32>(kLongestImageSide) ||
-        png.image.height > static_cast<png_uint_32>(kLongestImageSide)) {
-        return false;
-    }
-    const auto width = static_cast<std::int32_t>(png.image.width);
-    const auto height = static_cast<std::int32_t>(png.image.height);
+    if (!png_image_begin_read_from_memory(&png.image, data, size))
+        return Fail(problem, std::string("a damaged PNG header: ") + png.image.message);
     const png_uint_32 file_format = png.image.format;
 
     // Transparency is kept where the depth can hold it (32 bits) and otherwise
@@ -55,26 +65,34 @@ bool ReadPngImage(const std::uint8_t *data, std::size_t size, void **header, voi
     } else {
         png.image.format = PNG_FORMAT_BGR;
     }
-    DibBlocks blocks;
-    if (!blocks.Allocate(width, -height, bits)) return false;
+    if (png.image.width > kLongestImageSide || png.image.height > kLongestImageSide) {
+        CheckAnnouncedImageSize(png.image.width, png.image.height, bits, 0, options, &problem);
+        return false;
+    }
+    ImageBlocks blocks;
+    if (!blocks.Allocate(static_cast<std::int32_t>(png.image.width),
+                         -static_cast<std::int32_t>(png.image.height), bits, options, &problem))
+        return false;
     // Rows are whole DIB rows; 8-bit components make the stride a count of bytes.
     const auto stride = static_cast<png_int_32>(blocks.row_stride());
-    if (paletted && png.image.colormap_entries > 256) return false;
+    if (paletted && png.image.colormap_entries > 256)
+        return Fail(problem, "a palette of more than 256 entries");
     const std::size_t map_channels = has_alpha ? 4 : 3;
     std::uint8_t colormap[256 * 4] = {};
     if (!png_image_finish_read(&png.image, nullptr, blocks.row(0), stride, paletted ? colormap : nullptr)) {
-        return false;
+        // The rows read before the data ended are in place, the rest zero.
+        if (!RanOutOfData(png.image))
+            return Fail(problem, std::string("a damaged PNG: ") + png.image.message);
+        problem = "truncated: its data ends before the end of the picture";
+        if (!options.accept_truncated) return false;
     }
     if (paletted) {
-        for (png_uint_32 i = 0; i < png.image.colormap_entries; ++i) {
+        for (png_uint_32 i = 0; i < png.image.colormap_entries && i < 256; ++i) {
             const std::uint8_t *entry = colormap + map_channels * i;
             blocks.palette()[i] = {entry[0], entry[1], entry[2], 0};
         }
     } else if (bits == 8) {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            const auto grey = static_cast<std::uint8_t>(i);
-            blocks.palette()[i] = {grey, grey, grey, 0};
-        }
+        blocks.SetGreyPalette();
     }
     blocks.Release(header, pixels);
     return true;

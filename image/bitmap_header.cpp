@@ -1,11 +1,11 @@
 #include "image/bitmap_header.h"
 
-#include "image/checked_size.h"
+#include "platform/checked_size.h"
 
 bool ComputeRowStride(std::uint32_t bits, std::int32_t width, std::uint32_t &stride) {
     if (width < 0) return false;
     std::uint32_t row_bits = 0;
-    if (!CheckedMultiplyAdd(bits, static_cast<std::uint32_t>(width), 31u, row_bits)) return false;
+    if (!CheckedMultiplyAdd(bits, static_cast<std::uint32_t>(width), 31u, &row_bits)) return false;
     stride = row_bits / 32 * 4;
     return true;
 }
@@ -52,7 +52,7 @@ bool InitInfoHeader(BitmapInfoHeader &info, std::int32_t width, std::int32_t hei
     std::uint32_t stride = 0;
     std::uint32_t rows = 0;
     if (!ComputeRowStride(bits, width, stride) || !AbsoluteHeight(height, rows)) return false;
-    return CheckedMultiply(rows, stride, info.biSizeImage);
+    return CheckedMultiply(rows, stride, &info.biSizeImage);
 }
 
 bool IsReadableHeader(const BitmapInfoHeader &info) {
@@ -65,6 +65,6 @@ bool IsReadableHeader(const BitmapInfoHeader &info) {
     std::uint32_t rows = 0;
     std::uint32_t bytes = 0;
     if (!ComputeRowStride(bits, info.biWidth, stride) || !AbsoluteHeight(info.biHeight, rows)) return false;
-    if (!CheckedMultiply(rows, stride, bytes)) return false;
-    return CheckedMultiplyAdd(PaletteEntryCount(bits, info.biClrUsed), 4u, info.biSize, bytes);
+    if (!CheckedMultiply(rows, stride, &bytes)) return false;
+    return CheckedMultiplyAdd(PaletteEntryCount(bits, info.biClrUsed), 4u, info.biSize, &bytes);
 }

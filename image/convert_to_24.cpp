@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "image/checked_size.h"
 #include "image/dib_image.h"
+#include "platform/checked_size.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ GlobalBuffer DibImage::UnpackTo24() const {
     std::uint32_t rows = 0;
     std::uint32_t out_stride = 0;
     std::uint32_t bytes = 0;
-    if (!AbsoluteHeight(header->biHeight, rows) || !CheckedMultiply(width, 3u, out_stride) ||
-        !CheckedMultiply(out_stride, rows, bytes))
+    if (!AbsoluteHeight(header->biHeight, rows) || !CheckedMultiply(width, 3u, &out_stride) ||
+        !CheckedMultiply(out_stride, rows, &bytes))
         return nullptr;
     GlobalBuffer buffer(static_cast<std::uint8_t *>(AllocBlock(MemoryKind::GlobalFixed, bytes)));
     if (buffer == nullptr) return nullptr;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "image/checked_size.h"
+#include "platform/checked_size.h"
 
 DibImage::~DibImage() {
     Release();
@@ -67,7 +67,7 @@ std::uint8_t *DibImage::NewPixelBlock(const BitmapInfoHeader &info) {
     std::uint32_t rows = 0;
     std::uint32_t bytes = 0;
     if (!ComputeRowStride(info.biBitCount, info.biWidth, stride) || !AbsoluteHeight(info.biHeight, rows) ||
-        !CheckedMultiply(rows, stride, bytes) || bytes == 0)
+        !CheckedMultiply(rows, stride, &bytes) || bytes == 0)
         return nullptr;
     // Zeroed, so that the bytes padding each row to its stride (which no
     // conversion writes) never carry leftover heap bytes into a file.

@@ -3,9 +3,9 @@
 #include <memory>
 #include <new>
 
-#include "image/checked_size.h"
 #include "image/dib_image.h"
 #include "image/sample_tap.h"
+#include "platform/checked_size.h"
 
 void BuildSampleTaps(std::uint32_t source, std::uint32_t target, SampleTap *taps) {
     if (target > 1) {

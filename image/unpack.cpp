@@ -1,9 +1,9 @@
 // The grey and the 32-bit unpack buffers that the low-depth conversions start from.
 #include <cstdint>
 
-#include "image/checked_size.h"
 #include "image/dib_image.h"
 #include "image/row_unpacker.h"
+#include "platform/checked_size.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ GlobalBuffer UnpackAll(const DibImage &image, std::uint32_t bytes_per_pixel, Unp
     RowUnpacker rows;
     if (!rows.Prepare(image)) return nullptr;
     std::uint32_t bytes = 0;
-    if (!CheckedMultiply3(rows.width(), rows.rows(), bytes_per_pixel, bytes)) return nullptr;
+    if (!CheckedMultiply3(rows.width(), rows.rows(), bytes_per_pixel, &bytes)) return nullptr;
     // A zero-pixel image still gets a distinct block, as the packed 24-bit buffer does.
     GlobalBuffer buffer(static_cast<std::uint8_t *>(AllocBlock(MemoryKind::GlobalFixed, bytes)));
     if (!buffer) return nullptr;

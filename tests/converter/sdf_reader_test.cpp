@@ -223,3 +223,20 @@ TEST(SdfReaderTest, FileCutShortWhileReadFailsClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SdfReaderTest, OpensOnlyRegularFilesAndSaysWhatElseItWasGiven) {
+    const TempDir dir;
+    const struct {
+        std::string path, error;
+    } cases[] = {{dir.path().string(), "is a folder, not a regular file"},
+                 {"/dev/zero", "is a device, not a regular file"}};
+    for (const auto &c : cases) {
+        SdfReader reader;
+        EXPECT_FALSE(reader.Open(c.path.c_str())) << c.path;
+        EXPECT_EQ(reader.error(), c.error) << c.path;
+    }
+}
+
+}  // namespace

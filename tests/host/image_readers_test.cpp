@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host_session.h"
+#include "host/image_loader.h"
 #include "hostapi/host_function_table.h"
 #include "image/bitmap_header.h"
 #include "platform/local_memory.h"
@@ -71,6 +72,14 @@ struct Loaded {
         const RgbQuad &q = palette.at(static_cast<std::size_t>(index));
         return {q.rgbBlue, q.rgbGreen, q.rgbRed};
     }
+};
+
+// Sets the host's image loading options for one scope, then the defaults again.
+struct OptionsScope {
+    explicit OptionsScope(const ImageReadOptions &options) { standin::SetImageLoadOptions(options); }
+    OptionsScope(const OptionsScope &) = delete;
+    OptionsScope &operator=(const OptionsScope &) = delete;
+    ~OptionsScope() { standin::SetImageLoadOptions(ImageReadOptions{}); }
 };
 
 class ImageLoaderTest : public testing::Test {
@@ -161,6 +170,15 @@ TEST_F(ImageLoaderTest, RunLengthDataThatLiesStaysInsideThePicture) {
     const std::vector<std::vector<std::uint8_t>> lies = {
         {255, 1, 255, 1, 0, 0, 255, 2}, {0, 2, 200, 200, 3, 5, 0, 1}, {0, 255, 1, 2, 3}, {2}, {},
     };
+    // Every one but the second ends before its picture does: refused as truncated
+    // by default, read as far as it goes when asked.
+    for (const auto &data : lies) {
+        Loaded image;
+        EXPECT_EQ(Load(RunLengthBmp(8, 3, 2, data), image), data == lies[1]);
+    }
+    ImageReadOptions accept;
+    accept.accept_truncated = true;
+    const OptionsScope scope(accept);
     for (const auto &data : lies) {
         Loaded image;
         ASSERT_TRUE(Load(RunLengthBmp(8, 3, 2, data), image));

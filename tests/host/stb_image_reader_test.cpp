@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
@@ -110,8 +111,9 @@ class StbImageReaderTest : public testing::TestWithParam<PngCase> {};
 TEST_P(StbImageReaderTest, GivesTheColoursLibpngGives) {
     const std::vector<std::uint8_t> png = MakePng(GetParam().format);
     Blocks expected, actual;
-    ASSERT_TRUE(ReadPngImage(png.data(), png.size(), &expected.header, &expected.pixels));
-    ASSERT_TRUE(ReadImageWithStb(png.data(), png.size(), true, &actual.header, &actual.pixels));
+    std::string problem;
+    ASSERT_TRUE(ReadPngImage(png.data(), png.size(), {}, &expected.header, &expected.pixels, &problem));
+    ASSERT_TRUE(ReadImageWithStb(png.data(), png.size(), true, {}, &actual.header, &actual.pixels, &problem));
     EXPECT_EQ(actual.info().biWidth, static_cast<std::int32_t>(kWidth));
     EXPECT_EQ(actual.info().biHeight, -static_cast<std::int32_t>(kHeight));
     EXPECT_EQ(actual.info().biBitCount, GetParam().bits);
@@ -191,8 +193,10 @@ TEST_P(StbJpegTest, StaysWithinRoundingOfLibjpeg) {
     const std::vector<std::uint8_t> jpeg = MakeJpeg(grey);
     ASSERT_FALSE(jpeg.empty());
     Blocks expected, actual;
-    ASSERT_TRUE(ReadJpegImage(jpeg.data(), jpeg.size(), &expected.header, &expected.pixels));
-    ASSERT_TRUE(ReadImageWithStb(jpeg.data(), jpeg.size(), false, &actual.header, &actual.pixels));
+    std::string problem;
+    ASSERT_TRUE(ReadJpegImage(jpeg.data(), jpeg.size(), {}, &expected.header, &expected.pixels, &problem));
+    ASSERT_TRUE(
+        ReadImageWithStb(jpeg.data(), jpeg.size(), false, {}, &actual.header, &actual.pixels, &problem));
     EXPECT_EQ(actual.info().biWidth, expected.info().biWidth);
     EXPECT_EQ(actual.info().biHeight, expected.info().biHeight);
     EXPECT_EQ(actual.info().biBitCount, grey ? 8 : 24);
@@ -213,8 +217,11 @@ INSTANTIATE_TEST_SUITE_P(ColourAndGrey, StbJpegTest, testing::Bool());
 TEST(StbImageReader, DropsAlphaWhenAskedTo) {
     const std::vector<std::uint8_t> png = MakePng(PNG_FORMAT_RGBA);
     Blocks with_alpha, without;
-    ASSERT_TRUE(ReadImageWithStb(png.data(), png.size(), true, &with_alpha.header, &with_alpha.pixels));
-    ASSERT_TRUE(ReadImageWithStb(png.data(), png.size(), false, &without.header, &without.pixels));
+    std::string problem;
+    ASSERT_TRUE(
+        ReadImageWithStb(png.data(), png.size(), true, {}, &with_alpha.header, &with_alpha.pixels, &problem));
+    ASSERT_TRUE(
+        ReadImageWithStb(png.data(), png.size(), false, {}, &without.header, &without.pixels, &problem));
     EXPECT_EQ(without.info().biBitCount, 24);
     std::vector<std::array<std::uint8_t, 4>> opaque = Colours(with_alpha);
     for (auto &colour : opaque) colour[3] = 255;
@@ -227,9 +234,12 @@ TEST(StbImageReader, RefusesDamagedFilesAndHandsOverNothing) {
                                               png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
     const std::uint8_t not_an_image[] = {'h', 'e', 'l', 'l', 'o'};
     Blocks blocks;
-    EXPECT_FALSE(ReadImageWithStb(truncated.data(), truncated.size(), true, &blocks.header, &blocks.pixels));
-    EXPECT_FALSE(ReadImageWithStb(not_an_image, sizeof not_an_image, true, &blocks.header, &blocks.pixels));
-    EXPECT_FALSE(ReadImageWithStb(png.data(), 0, true, &blocks.header, &blocks.pixels));
+    std::string problem;
+    EXPECT_FALSE(ReadImageWithStb(truncated.data(), truncated.size(), true, {}, &blocks.header,
+                                  &blocks.pixels, &problem));
+    EXPECT_FALSE(ReadImageWithStb(not_an_image, sizeof not_an_image, true, {}, &blocks.header, &blocks.pixels,
+                                  &problem));
+    EXPECT_FALSE(ReadImageWithStb(png.data(), 0, true, {}, &blocks.header, &blocks.pixels, &problem));
     EXPECT_EQ(blocks.header, nullptr);
     EXPECT_EQ(blocks.pixels, nullptr);
 }

@@ -12,7 +12,7 @@
 
 #include "image/depth_mode.h"
 #include "image/dib_image.h"
-#include "image/tga_writer.h"
+#include "image/tga_file.h"
 #include "tests/image/test_images.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/temp_dir.h"

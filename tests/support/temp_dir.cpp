@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/whole_file.h"
 
 namespace testing_support {
 
@@ -20,8 +21,9 @@ TempDir::~TempDir() {
 }
 
 std::string ReadFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    FileBytes bytes;
+    if (!ReadWholeFile(path.string(), &bytes, nullptr)) return {};
+    return std::string(bytes.view());
 }
 
 void WriteFile(const std::filesystem::path &path, const std::string &bytes) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host/image_loader.h"
+#include "image/bitmap_header.h"
+#include "platform/local_memory.h"
+#include "tests/support/bmp_variants.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -136,7 +140,7 @@ TEST_P(DibtoolFailure, NamesTheProblemAndWritesNothing) {
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(dir.File(c.output)));
-    EXPECT_FALSE(FileExists(dir.File(std::string(c.output) + ".dibtool-partial")));
+    EXPECT_FALSE(FileExists(dir.File(std::string(c.output) + ".part")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,5 +165,39 @@ TEST_F(Dibtool, FailedRunLeavesAnOlderOutputAsItWas) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(ReadFile(dir_.File("keep.bmp")), "older contents");
 }
+
+// dibtool and the stand-in host read BMP files through the same reader: every
+// kind of BMP file gives the same header, palette and rows to both. dibtool
+// writes what it read, unchanged, after a 14-byte file header.
+class DibtoolReadsAsTheHost : public testing::TestWithParam<bmp_testing::BmpVariant> {};
+
+TEST_P(DibtoolReadsAsTheHost, EveryBmpVariant) {
+    const TempDir dir;
+    WriteFile(dir.File("in.bmp"), GetParam().bytes);
+    const RunResult result = RunDibtool(dir, "in.bmp out.bmp");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string written = ReadFile(dir.File("out.bmp"));
+
+    void *header = nullptr, *pixels = nullptr;
+    std::string problem;
+    ASSERT_TRUE(standin::LoadImageFile(dir.File("in.bmp").c_str(), &header, &pixels, &problem)) << problem;
+    const auto &info = *static_cast<const BitmapInfoHeader *>(header);
+    std::uint32_t rows = 0, stride = 0;
+    ASSERT_TRUE(AbsoluteHeight(info.biHeight, rows));
+    ASSERT_TRUE(ComputeRowStride(info.biBitCount, info.biWidth, stride));
+    const std::size_t header_bytes =
+        info.biSize + 4 * std::size_t{PaletteEntryCount(info.biBitCount, info.biClrUsed)};
+    std::string loaded(static_cast<const char *>(header), header_bytes);
+    loaded.append(static_cast<const char *>(pixels), std::size_t{rows} * stride);
+    LocalFree(static_cast<HLOCAL>(header));
+    LocalFree(static_cast<HLOCAL>(pixels));
+    ASSERT_GE(written.size(), 14u);
+    EXPECT_EQ(written.substr(14), loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DibtoolReadsAsTheHost, testing::ValuesIn(bmp_testing::BmpVariants()),
+                         [](const testing::TestParamInfo<bmp_testing::BmpVariant> &param) {
+                             return param.param.name;
+                         });
 
 }  // namespace

@@ -4,16 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
-#include <vector>
 
-#include "host/bmp_reader.h"
+#include "image/bmp_file.h"
 #include "image/dib_image.h"
-#include "image/tga_writer.h"
-#include "tools/dibtool/bmp_file_writer.h"
+#include "image/tga_file.h"
+#include "platform/replace_file.h"
+#include "platform/whole_file.h"
 #include "tools/dibtool/command_line.h"
 
 namespace {
@@ -34,13 +31,6 @@ OutputType OutputTypeOf(const std::string &path) {
 int Fail(const std::string &file, const std::string &problem) {
     std::fprintf(stderr, "dibtool: %s: %s\n", file.c_str(), problem.c_str());
     return kFailed;
-}
-
-bool ReadWholeFile(const std::string &path, std::vector<std::uint8_t> &bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // Applies one operation; false with `problem` set when it failed.
@@ -87,18 +77,19 @@ int main(int argc, char **argv) {
         return kBadCommandLine;
     }
 
-    // Load: the header and pixel blocks as the file holds them, nothing converted.
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(command.input, bytes)) return Fail(command.input, "cannot read the file");
+    // Load: the header and pixel blocks as the file holds them (run-length rows
+    // decoded), nothing converted, with the limits and truncation rules every
+    // image reader keeps.
     void *header = nullptr;
     void *pixels = nullptr;
-    if (!standin::ReadBmpImage(bytes.data(), bytes.size(), &header, &pixels)) {
-        return Fail(command.input,
-                    standin::IsBmpFile(bytes.data(), bytes.size())
-                        ? "a BMP file dibtool cannot read (damaged, compressed or of an unsupported depth)"
-                        : "not a BMP file");
+    {
+        FileBytes bytes;
+        std::string problem;
+        if (!ReadWholeFile(command.input, &bytes, &problem)) return Fail(command.input, problem);
+        if (!IsBmpFile(bytes.bytes(), bytes.size)) return Fail(command.input, "not a BMP file");
+        if (!ReadBmpFile(bytes.bytes(), bytes.size, ImageReadOptions{}, &header, &pixels, &problem))
+            return Fail(command.input, "a BMP file dibtool cannot read: " + problem);
     }
-    bytes = {};
     DibImage image;
     image.Attach(header, MemoryKind::LocalFixed, pixels, MemoryKind::LocalFixed);
 
@@ -110,27 +101,17 @@ int main(int argc, char **argv) {
 
     // Written beside the output first, so that a failed write leaves no output file
     // and an older file of that name as it was.
-    const std::string partial = command.output + ".dibtool-partial";
-    bool written = false;
-    if (type == OutputType::Tga) {
-        written = WriteTga(partial.c_str(), image, nullptr, 0);
-        if (!written)
-            error =
+    const bool written = WriteFileReplacing(
+        command.output,
+        [&](const std::string &temporary, std::string *problem) {
+            if (type == OutputType::Bmp) return WriteBmpFile(temporary, image, problem);
+            if (WriteTga(temporary.c_str(), image, nullptr, 0)) return true;
+            *problem =
                 "cannot write the TGA file (a header it cannot read, a size beyond 32767 x 65535, "
                 "or a failed write)";
-    } else {
-        written = WriteBmpFile(partial, image, error);
-    }
-    std::error_code ignored;
-    if (!written) {
-        std::filesystem::remove(partial, ignored);
-        return Fail(command.output, error);
-    }
-    std::error_code renamed;
-    std::filesystem::rename(partial, command.output, renamed);
-    if (renamed) {
-        std::filesystem::remove(partial, ignored);
-        return Fail(command.output, "cannot replace the file: " + renamed.message());
-    }
+            return false;
+        },
+        &error);
+    if (!written) return Fail(command.output, error);
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "image/depth_mode.h"
 #include "image/dib_image.h"
-#include "image/tga_writer.h"
+#include "image/tga_file.h"
 
 int main(int argc, char **argv) {
     if (argc != 2) {

@@ -1,5 +1,3 @@
-#include "image/tga_writer.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/tga_file.h"
 #include "tests/image/test_images.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,18 +1,17 @@
-#include "host/bmp_reader.h"
+#include "image/bmp_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "host/image_loader.h"
 #include "image/bitmap_header.h"
 #include "platform/local_memory.h"
 #include "tests/support/bmp_file.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -40,9 +39,10 @@ struct Loaded {
     }
 };
 
-bool Read(const std::string &file, Loaded &loaded) {
+bool Read(const std::string &file, Loaded &loaded, const ImageReadOptions &options = {}) {
     const auto *data = reinterpret_cast<const std::uint8_t *>(file.data());
-    return standin::ReadBmpImage(data, file.size(), &loaded.header, &loaded.pixels);
+    std::string problem;
+    return ReadBmpFile(data, file.size(), options, &loaded.header, &loaded.pixels, &problem);
 }
 
 // Three pixels wide (odd, so rows carry padding), two rows that differ.
@@ -71,11 +71,8 @@ class BmpDepthTest : public testing::TestWithParam<std::tuple<std::uint16_t, boo
 TEST_P(BmpDepthTest, LoadsRowsAndPaletteAtTheFileDepth) {
     const auto [bits, top_down] = GetParam();
     const BmpFields spec = OddImage(bits, top_down);
-    const testing_support::TempDir dir;
-    testing_support::WriteFile(dir.File("a.bmp"), BuildBmp(spec));
-
     Loaded loaded;
-    ASSERT_TRUE(standin::LoadImageFile(dir.File("a.bmp").c_str(), &loaded.header, &loaded.pixels));
+    ASSERT_TRUE(Read(BuildBmp(spec), loaded));
     const BitmapInfoHeader &info = loaded.info();
     EXPECT_EQ(info.biSize, 40u);
     EXPECT_EQ(info.biWidth, 3);
@@ -163,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadBmpCase{"NegativeWidth", [](BmpFields &s) { s.width = -3; }},
                     BadBmpCase{"ZeroHeight", [](BmpFields &s) { s.height = 0; }},
                     BadBmpCase{"MostNegativeHeight", [](BmpFields &s) { s.height = INT_MIN; }},
-                    BadBmpCase{"RunLength8", [](BmpFields &s) { s.compression = kBiRle8; }},
+                    BadBmpCase{"RunLength8TopDown",
+                               [](BmpFields &s) { s.compression = kBiRle8, s.height = -2; }},
+                    BadBmpCase{"RunLength4At8Bits", [](BmpFields &s) { s.compression = kBiRle4; }},
                     BadBmpCase{"EmbeddedStream", [](BmpFields &s) { s.compression = 4; }},
                     BadBmpCase{"TooManyColours", [](BmpFields &s) { s.clr_used = 257; }},
                     BadBmpCase{"RowBytesOverflow", [](BmpFields &s) { s.width = 0x40000000, s.height = 16; }},
@@ -186,17 +185,51 @@ TEST(BmpReader, MasksOtherThanTheStoredLayoutAreRefused) {
     EXPECT_FALSE(Read(BuildBmp(paletted), loaded));
 }
 
-TEST(BmpReader, OtherSignaturesAndMissingFilesLoadNothing) {
-    const testing_support::TempDir dir;
-    std::string file = BuildBmp(OddImage(24, false));
-    file[0] = 'P';
-    testing_support::WriteFile(dir.File("a.bmp"), file);
+TEST(BmpReader, TruncatedRowsAreReadAsFarAsTheyGoOnlyWhenAsked) {
+    const BmpFields spec = OddImage(24, false);
+    std::string file = BuildBmp(spec);
+    file.resize(file.size() - 5);
+    const auto *data = reinterpret_cast<const std::uint8_t *>(file.data());
+    Loaded refused;
+    std::string problem;
+    EXPECT_FALSE(ReadBmpFile(data, file.size(), {}, &refused.header, &refused.pixels, &problem));
+    EXPECT_EQ(problem, "truncated: it holds 19 of the 24 bytes of pixels its header announces");
+    EXPECT_EQ(refused.pixels, nullptr);
+
+    ImageReadOptions accept;
+    accept.accept_truncated = true;
     Loaded loaded;
-    EXPECT_FALSE(standin::LoadImageFile(dir.File("a.bmp").c_str(), &loaded.header, &loaded.pixels));
-    EXPECT_FALSE(standin::LoadImageFile(dir.File("none.bmp").c_str(), &loaded.header, &loaded.pixels));
-    testing_support::WriteFile(dir.File("empty.bmp"), "");
-    EXPECT_FALSE(standin::LoadImageFile(dir.File("empty.bmp").c_str(), &loaded.header, &loaded.pixels));
-    EXPECT_EQ(loaded.header, nullptr);
+    ASSERT_TRUE(ReadBmpFile(data, file.size(), accept, &loaded.header, &loaded.pixels, &problem));
+    EXPECT_NE(problem.find("truncated"), std::string::npos);
+    Bytes expected = spec.pixels;
+    std::fill(expected.end() - 5, expected.end(), 0);
+    EXPECT_EQ(loaded.pixel_bytes(), expected);
+}
+
+TEST(BmpReader, SizesBeyondTheLimitsAreRefusedBeforeAllocating) {
+    // 5 x 5 rows of 24 bits: 25 pixels, 80 bytes of padded rows.
+    BmpFields spec = OddImage(24, false);
+    spec.width = 5;
+    spec.height = 5;
+    spec.pixels.assign(80, 7);
+    const std::string file = BuildBmp(spec);
+    const auto *data = reinterpret_cast<const std::uint8_t *>(file.data());
+    struct Case {
+        std::uint64_t most_pixels, most_bytes;
+        bool read;
+    };
+    for (const Case &c : {Case{25, 80, true}, Case{24, 80, false}, Case{25, 79, false}}) {
+        ImageReadOptions options;
+        options.most_pixels = c.most_pixels;
+        options.most_bytes = c.most_bytes;
+        Loaded loaded;
+        std::string problem;
+        EXPECT_EQ(ReadBmpFile(data, file.size(), options, &loaded.header, &loaded.pixels, &problem), c.read)
+            << c.most_pixels << " " << c.most_bytes;
+        if (!c.read) {
+            EXPECT_EQ(problem.rfind("announces 5 x 5 pixels", 0), 0u) << problem;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "image/tga_writer.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "image/tga_file.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::int32_t kMaxTgaWidth = 32767;
 constexpr std::int32_t kMaxTgaHeight = 65535;
-constexpr std::size_t kTgaHeaderSize = 18;
 
 // The runtime's low-level descriptor interface: binary, no newline translation.
 class TgaFile {

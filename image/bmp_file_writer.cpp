@@ -1,10 +1,9 @@
-#include "tools/dibtool/bmp_file_writer.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
-#include "image/checked_size.h"
+#include "image/bmp_file.h"
+#include "platform/checked_size.h"
 
 namespace {
 
@@ -18,9 +17,11 @@ struct FileCloser {
 
 }  // namespace
 
-bool WriteBmpFile(const std::string &path, const DibImage &image, std::string &error) {
+bool WriteBmpFile(const std::string &path, const DibImage &image, std::string *error) {
+    std::string ignored;
+    std::string &message = error != nullptr ? *error : ignored;
     if (!image.HasReadableLayout()) {
-        error = "the image cannot be written: its header is not a readable bitmap header";
+        message = "the image cannot be written: its header is not a readable bitmap header";
         return false;
     }
     std::uint32_t rows = 0;
@@ -31,11 +32,12 @@ bool WriteBmpFile(const std::string &path, const DibImage &image, std::string &e
     std::uint32_t file_bytes = 0;
     constexpr std::uint32_t kFileHeaderSize = 14;
     if (!AbsoluteHeight(image.header->biHeight, rows) ||
-        !CheckedMultiply(image.PaletteCount(), 4u, palette_bytes) ||
-        !CheckedAdd(image.header->biSize, palette_bytes, header_bytes) ||
-        !CheckedMultiply(rows, image.RowStride(), pixel_bytes) ||
-        !CheckedAdd(kFileHeaderSize, header_bytes, offset) || !CheckedAdd(offset, pixel_bytes, file_bytes)) {
-        error = "the image is too large for a BMP file";
+        !CheckedMultiply(image.PaletteCount(), 4u, &palette_bytes) ||
+        !CheckedAdd(image.header->biSize, palette_bytes, &header_bytes) ||
+        !CheckedMultiply(rows, image.RowStride(), &pixel_bytes) ||
+        !CheckedAdd(kFileHeaderSize, header_bytes, &offset) ||
+        !CheckedAdd(offset, pixel_bytes, &file_bytes)) {
+        message = "the image is too large for a BMP file";
         return false;
     }
 
@@ -46,7 +48,7 @@ bool WriteBmpFile(const std::string &path, const DibImage &image, std::string &e
 
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        error = "cannot create the file";
+        message = "cannot create the file";
         return false;
     }
     const bool written = std::fwrite(file_header, 1, kFileHeaderSize, file.get()) == kFileHeaderSize &&
@@ -55,7 +57,7 @@ bool WriteBmpFile(const std::string &path, const DibImage &image, std::string &e
     // A full disk may show itself only when the buffer is flushed on close.
     const bool closed = std::fclose(file.release()) == 0;
     if (!written || !closed) {
-        error = "cannot write the file";
+        message = "cannot write the file";
         return false;
     }
     return true;

@@ -4,31 +4,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "image/bitmap_header.h"
+#include "image/image_limits.h"
 
-namespace standin {
-
-// The most pixel bytes a texture file may ask for: far above any texture the
-// modeller handles, and far below what would exhaust a machine's memory.
-constexpr std::uint32_t kMostImagePixelBytes = std::uint32_t{1} << 29;
-// The longest side a texture file may claim.
-constexpr std::int32_t kLongestImageSide = 32768;
-
-class DibBlocks {
+class ImageBlocks {
 public:
-    DibBlocks() = default;
-    DibBlocks(const DibBlocks &) = delete;
-    DibBlocks &operator=(const DibBlocks &) = delete;
+    ImageBlocks() = default;
+    ImageBlocks(const ImageBlocks &) = delete;
+    ImageBlocks &operator=(const ImageBlocks &) = delete;
     // Frees whatever was not released.
-    ~DibBlocks();
+    ~ImageBlocks();
 
     // Allocates, as fixed local memory, a header of `width` x `height`
     // (negative = top-down) at `bits` per pixel with the depth's full palette
-    // (zeroed; biClrUsed 0), and zeroed rows. False, with nothing held, for a
-    // depth the bitmap header has no layout for, a side of 0 or beyond
-    // kLongestImageSide, more than kMostImagePixelBytes, or exhausted memory.
-    bool Allocate(std::int32_t width, std::int32_t height, std::uint32_t bits);
+    // (zeroed; biClrUsed 0), and zeroed rows. False, with nothing held and
+    // `*error` set (when not null), for a depth the bitmap header has no layout for, a size
+    // CheckAnnouncedImageSize refuses under `options` (with `working_bytes`
+    // the decoder needs besides the rows), or exhausted memory.
+    bool Allocate(std::int32_t width, std::int32_t height, std::uint32_t bits,
+                  const ImageReadOptions &options, std::string *error, std::uint64_t working_bytes = 0);
 
     BitmapInfoHeader &info() { return *reinterpret_cast<BitmapInfoHeader *>(header_); }
     // The palette entries (2^bits of them up to 8 bits, none above).
@@ -39,6 +35,9 @@ public:
     std::uint32_t row_stride() const { return stride_; }
     std::uint32_t rows() const { return rows_; }
 
+    // Gives the 8-bit palette a grey ramp (entry i = grey i).
+    void SetGreyPalette();
+
     // Hands both blocks over; the receiver frees them with LocalFree.
     void Release(void **header, void **pixels);
 
@@ -47,5 +46,3 @@ private:
     std::uint8_t *pixels_ = nullptr;
     std::uint32_t palette_entries_ = 0, stride_ = 0, rows_ = 0;
 };
-
-}  // namespace standin

@@ -1,4 +1,4 @@
-#include "converter/tga_reader.h"
+#include "converter/plugin_texture.h"
 
 #include <gtest/gtest.h>
 
