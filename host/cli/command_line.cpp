@@ -45,6 +45,24 @@ constexpr const char *kDescription =
     "becomes OUTDIR/SCENE.ovx with its textures in OUTDIR/SCENE_textures/, exported\n"
     "by N runs of this program side by side, each in a working folder of its own.";
 
+// "N" or "WxH" into a pixel count of at least one.
+bool ParsePixelCount(const std::string &text, std::uint64_t *pixels) {
+    const std::size_t by = text.find_first_of("xX");
+    std::uint64_t first = 0, second = 1;
+    const char *end = text.data() + (by == std::string::npos ? text.size() : by);
+    const auto parsed = std::from_chars(text.data(), end, first);
+    if (parsed.ec != std::errc() || parsed.ptr != end || first == 0) return false;
+    if (by != std::string::npos) {
+        const char *rest = text.data() + by + 1;
+        const auto second_parsed = std::from_chars(rest, text.data() + text.size(), second);
+        if (second_parsed.ec != std::errc() || second_parsed.ptr != text.data() + text.size() || second == 0)
+            return false;
+    }
+    if (second > UINT64_MAX / first) return false;
+    *pixels = first * second;
+    return true;
+}
+
 // The formats this build reads, wrapped for the help text's width.
 std::string WrappedFormats() {
     const std::string formats = "Scene formats read: " + standin::ReadableSceneFormats() +
@@ -77,7 +95,7 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
                "\n\n"
                "Exit status: 0 when the export succeeded, 1 when it failed (what it wrote is\n"
                "removed), 2 for a command line ovx-export does not understand.");
-    std::string axes, scale, smooth_angle;
+    std::string axes, scale, smooth_angle, max_pixels;
     app.add_option("scene", command.scenes, "the scene file to export (or several, or folders of them)")
         ->type_name("SCENE");
     app.add_option("-o,--output", command.output,
@@ -110,6 +128,12 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
     app.add_flag(
         "--triangulate", command.triangulate,
         "cut faces of more than four points into triangles on reading (the exporter cuts them anyway)");
+    const CLI::Option *max_pixels_option =
+        app.add_option("--max-texture-pixels", max_pixels,
+                       "refuse textures larger than N pixels, or W x H (default 16384x16384)")
+            ->type_name("N|WxH");
+    app.add_flag("--accept-truncated", command.accept_truncated,
+                 "read a texture whose data ends early as far as it goes, instead of skipping it");
     app.add_flag("--keep-sdf", command.keep_sdf, "keep the intermediate SDF scene file beside the output");
     app.add_flag("--timings", command.timings, "print the time of each stage and the peak memory");
     app.add_flag("-q,--quiet", command.quiet, "print errors only");
@@ -131,14 +155,26 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
         if (smooth_option->count() > 0 && (!ParseNumber(smooth_angle, command.smooth_angle) ||
                                            command.smooth_angle < 0 || command.smooth_angle > 180))
             return "--smooth-angle wants degrees from 0 to 180, not '" + smooth_angle + "'";
+        if (max_pixels_option->count() > 0 && !ParsePixelCount(max_pixels, &command.max_texture_pixels))
+            return "--max-texture-pixels wants a pixel count such as 67108864 or 8192x8192, not '" +
+                   max_pixels + "'";
         if (command.info) return {};
         if (command.scenes.empty()) return "no scene file given";
         // What every scene's export is given when the program runs itself once per scene.
         for (const CLI::Option *option : app.parse_order()) {
             const std::string name = option->get_name();
-            static const std::set<std::string> kPerScene = {
-                "--plugin",   "--axes",    "--scale",    "--smooth-angle", "--triangulate",
-                "--keep-sdf", "--timings", "--importer", "--smooth",       "--flat"};
+            static const std::set<std::string> kPerScene = {"--plugin",
+                                                            "--axes",
+                                                            "--scale",
+                                                            "--smooth-angle",
+                                                            "--triangulate",
+                                                            "--keep-sdf",
+                                                            "--timings",
+                                                            "--importer",
+                                                            "--smooth",
+                                                            "--flat",
+                                                            "--max-texture-pixels",
+                                                            "--accept-truncated"};
             if (kPerScene.count(name) == 0) continue;
             std::size_t &taken = seen[option];
             if (taken < option->results().size())

@@ -1,8 +1,11 @@
 // The options of ovx-export, read from its arguments.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "image/image_limits.h"
 
 namespace cli {
 
@@ -17,6 +20,10 @@ struct ExportCommand {
     bool all_smooth = false;
     bool all_flat = false;
     bool triangulate = false;
+    // Textures larger than this many pixels are refused before their pixels are allocated.
+    std::uint64_t max_texture_pixels = kDefaultMostImagePixels;
+    // Textures whose data ends early are read as far as they go instead of refused.
+    bool accept_truncated = false;
     bool keep_sdf = false;
     bool timings = false;
     bool quiet = false;

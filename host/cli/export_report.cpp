@@ -8,8 +8,11 @@ namespace {
 
 nlohmann::json TextureList(const std::vector<TextureEntry> &textures) {
     nlohmann::json list = nlohmann::json::array();
-    for (const TextureEntry &texture : textures)
-        list.push_back({{"name", texture.name}, {"material", texture.material}});
+    for (const TextureEntry &texture : textures) {
+        nlohmann::json entry = {{"name", texture.name}, {"material", texture.material}};
+        if (!texture.problem.empty()) entry["problem"] = texture.problem;
+        list.push_back(std::move(entry));
+    }
     return list;
 }
 

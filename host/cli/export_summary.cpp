@@ -77,8 +77,9 @@ void PrintSummary(const ExportSummary &summary, const fs::path &kept_sdf, double
     for (const TextureEntry &texture : summary.textures_missing)
         std::printf("not found  %s (material \"%s\")\n", texture.name.c_str(), texture.material.c_str());
     for (const TextureEntry &texture : summary.textures_unreadable) {
-        std::printf("skipped    %s (material \"%s\"): %s is not an image this host can read\n",
-                    texture.name.c_str(), texture.material.c_str(), texture.found.c_str());
+        std::printf("skipped    %s (material \"%s\"): %s %s\n", texture.name.c_str(),
+                    texture.material.c_str(), texture.found.c_str(),
+                    texture.problem.empty() ? "is not an image this host can read" : texture.problem.c_str());
     }
     std::printf("output     %s (%s bytes)\n", summary.output.string().c_str(),
                 Grouped(summary.output_bytes).c_str());

@@ -21,6 +21,7 @@
 #include "host/cli/run_environment.h"
 #include "host/cli/texture_check.h"
 #include "host/document.h"
+#include "host/image_loader.h"
 #include "host/obj_reader.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,11 @@ int Run(const cli::ExportCommand &command, SceneOutcome &outcome) {
     const bool terminal = cli::StandardErrorIsTerminal() && !command.quiet;
     cli::StageTimes times;
     std::string problem;
+    // Every texture the check or the plug-in loads is held to the user's limits.
+    ImageReadOptions image_limits;
+    image_limits.most_pixels = command.max_texture_pixels;
+    image_limits.accept_truncated = command.accept_truncated;
+    standin::SetImageLoadOptions(image_limits);
 
     cli::LoadedPlugin plugin;
     if (!cli::LoadPlugin(command, plugin, problem)) return fail(problem);

@@ -1,5 +1,6 @@
 #include "host/cli/texture_check.h"
 
+#include "host/image_loader.h"
 #include "hostapi/change_extension.h"
 #include "hostapi/host_function_table.h"
 #include "platform/local_memory.h"
@@ -25,9 +26,9 @@ std::vector<TextureEntry> CheckTextures(MQDocument doc) {
         char found[kHostTextSize] = {};
         if (Host().MQDoc_FindMappingFile(doc, found, name, 1)) {
             entry.found = found;
-            // Loading it once tells a usable file from one the export would skip.
+            // Loading it once tells a usable file from one the export would skip, and why.
             void *header = nullptr, *pixels = nullptr;
-            if (Host().MQ_LoadImage(found, &header, &pixels, 0)) {
+            if (standin::LoadImageFile(found, &header, &pixels, &entry.problem)) {
                 LocalFree(static_cast<HLOCAL>(header));
                 LocalFree(static_cast<HLOCAL>(pixels));
                 entry.status = TextureEntry::Status::Usable;

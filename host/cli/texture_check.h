@@ -15,6 +15,7 @@ struct TextureEntry {
     std::string name;      // as the material stores it
     std::string tga_name;  // where the plug-in writes it, relative to the export's folder
     std::string found;     // where the host found it; empty when missing
+    std::string problem;   // why the host cannot load it, when Unreadable
     Status status = Status::Missing;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/bmp_file.h"
 #include "tests/support/glb_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -76,6 +77,62 @@ TEST(OvxExport, ADamagedTextureIsSkippedAndNamed) {
     EXPECT_NE(run.out.find("textures   0 written"), std::string::npos) << run.out;
     EXPECT_FALSE(FileExists(dir.path() / "out/broken.tga"));
 }
+
+// Texture limits the user sets: one 8 x 8 BMP whose pixel data is cut short,
+// and one 64 x 64 BMP, exported under each setting.
+struct TextureLimitCase {
+    const char *name;
+    const char *options;
+    const char *skipped;  // what the summary says of the skipped textures, in order
+    int written;
+};
+
+const TextureLimitCase kTextureLimits[] = {
+    {"Defaults", "", "cut.bmp (material \"cut\"): ", 1},
+    {"AcceptTruncated", "--accept-truncated", "", 2},
+    {"PixelLimit", "--max-texture-pixels=1000", "big.bmp (material \"big\"): ", 0},
+    {"PixelLimitAsSize", "--max-texture-pixels 64x64 --accept-truncated", "", 2},
+};
+
+class OvxExportTextureLimits : public testing::TestWithParam<TextureLimitCase> {};
+
+TEST_P(OvxExportTextureLimits, SkipWhatPassesThemAndSayWhy) {
+    const TextureLimitCase &c = GetParam();
+    TempDir dir;
+    bmp_testing::BmpFields cut;
+    cut.width = cut.height = 8;
+    cut.pixels.assign(8 * 24 * 3 / 8, 0x40);  // three of the eight rows
+    WriteFile(dir.File("cut.bmp"), bmp_testing::BuildBmp(cut));
+    bmp_testing::BmpFields big;
+    big.width = big.height = 64;
+    big.pixels.assign(64 * 64 * 3, 0x80);
+    WriteFile(dir.File("big.bmp"), bmp_testing::BuildBmp(big));
+    WriteFile(dir.File("scene.mtl"), "newmtl cut\nmap_Kd cut.bmp\nnewmtl big\nmap_Kd big.bmp\n");
+    WriteFile(dir.File("scene.obj"),
+              "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl cut\nf 1 2 3\nusemtl big\nf 1 2 3\n");
+    const RunResult run = RunExport(dir, "scene.obj -o out/scene.ovx " + std::string(c.options));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("textures   " + std::to_string(c.written) + " written"), std::string::npos)
+        << run.out;
+    if (*c.skipped == '\0') {
+        EXPECT_EQ(run.out.find("skipped"), std::string::npos) << run.out;
+        return;
+    }
+    const std::size_t line = run.out.find(std::string("skipped    ") + c.skipped);
+    ASSERT_NE(line, std::string::npos) << run.out;
+    const std::string reason = run.out.substr(line, run.out.find('\n', line) - line);
+    // The reason names what the file announces: its size, or the bytes it lacks.
+    if (std::string(c.skipped).rfind("big", 0) == 0) {
+        EXPECT_NE(reason.find("64 x 64"), std::string::npos) << reason;
+    } else {
+        EXPECT_NE(reason.find("truncated"), std::string::npos) << reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OvxExportTextureLimits, testing::ValuesIn(kTextureLimits),
+                         [](const testing::TestParamInfo<TextureLimitCase> &param) {
+                             return param.param.name;
+                         });
 
 // A source TGA the host refuses (interleaved rows: descriptor bit 6) lies at
 // the very name the plug-in would write its texture. The plug-in writes nothing
