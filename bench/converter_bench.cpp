@@ -25,8 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using converter_testing::TextModel;
-using converter_testing::WriteSdfFile;
+using testing_support::TextModel;
+using testing_support::WriteSdfFile;
 
 // A smooth, rolling grid of (n - 1)^2 quads, written as the plug-in writes it:
 // each quad as the triangles (0, 2, 1) and (0, 3, 2), one untextured material,

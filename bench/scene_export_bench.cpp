@@ -168,7 +168,7 @@ void Print(TextWriter &writer, const char *format, Args... args) {
 }
 
 void NaivePoint3(TextWriter &writer, float x, float y, float z) {
-    Print(writer, converter_testing::kPoint3Format, static_cast<double>(x), static_cast<double>(y),
+    Print(writer, testing_support::kPoint3Format, static_cast<double>(x), static_cast<double>(y),
           static_cast<double>(z));
 }
 
@@ -223,22 +223,22 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
         int p[4] = {};
         Host().MQObj_GetFacePointArray(copy, f, p);
         for (int c = 0; c < 3 * triangles(n); c += 3, ++t)
-            Print(writer, converter_testing::kFacePositionFormat, p[kOrder[c]], p[kOrder[c + 1]],
+            Print(writer, testing_support::kFacePositionFormat, p[kOrder[c]], p[kOrder[c + 1]],
                   p[kOrder[c + 2]], t);
     }
     Print(writer, "\t\t\t} /* Face Positions */ \n\t\t\tFaceNormals[%d] \n\t\t\t{ \n", t_count);
     for (t = 0; t < t_count; ++t)
-        Print(writer, converter_testing::kFaceNormalFormat, 3 * t, 3 * t + 1, 3 * t + 2, t);
+        Print(writer, testing_support::kFaceNormalFormat, 3 * t, 3 * t + 1, 3 * t + 2, t);
     Print(writer, "\t\t\t} /* Face Normals */ \n\t\t\tFaceTexCoords[%d] \n\t\t\t{ \n", t_count);
     for (t = 0; t < t_count; ++t)
-        Print(writer, converter_testing::kFaceTexCoordFormat, 3 * t, 3 * t + 1, 3 * t + 2, t);
+        Print(writer, testing_support::kFaceTexCoordFormat, 3 * t, 3 * t + 1, 3 * t + 2, t);
     Print(writer, "\t\t\t} /* FaceTexCoords */ \n\t\t\tFaceMaterials[%d] \n\t\t\t{ \n", t_count);
     t = 0;
     for (int f = 0; f < faces; ++f) {
         int material = Host().MQObj_GetFaceMaterial(copy, f);
         if (material < 0) material = 0;
         for (int k = triangles(Host().MQObj_GetFacePointCount(copy, f)); k > 0; --k, ++t)
-            Print(writer, converter_testing::kFaceMaterialFormat, material, t);
+            Print(writer, testing_support::kFaceMaterialFormat, material, t);
     }
     Print(writer, "\t\t\t} /* FaceMaterials */ \n");
 
@@ -267,7 +267,7 @@ void NaiveWriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const Fi
         float uv[8] = {};
         Host().MQObj_GetFaceCoordinateArray(copy, f, uv);
         for (int c = 0; c < 3 * triangles(n); ++c)
-            Print(writer, converter_testing::kPoint2Format, static_cast<double>(uv[2 * kOrder[c]]),
+            Print(writer, testing_support::kPoint2Format, static_cast<double>(uv[2 * kOrder[c]]),
                   static_cast<double>(-uv[2 * kOrder[c] + 1]));
     }
     Print(writer, "\t\t\t} /* TexCoords  */ \n\t\t} \n\t} /* Mesh Group */ \n} /* Model */  \n");
@@ -317,7 +317,7 @@ void BM_NaiveSnprintfWriteModel(benchmark::State &state) {
 void BM_TextStreamOnly(benchmark::State &state) {
     const long long bytes = ModelBytes(WriteModel);
     std::string chunk;
-    while (chunk.size() < 60000) chunk += converter_testing::Point3Text(-0.382683f, 0, -0.923880f);
+    while (chunk.size() < 60000) chunk += testing_support::Point3Text(-0.382683f, 0, -0.923880f);
     for (auto _ : state) {
         TextWriter writer;
         if (!writer.Open("/dev/null")) std::abort();

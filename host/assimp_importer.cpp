@@ -134,13 +134,13 @@ private:
         Object &object = doc_.AddObject(name);
         object.smooth_angle = options_.smooth_angle;
         switch (options_.shading) {
-            case ObjShading::AllSmooth:
+            case ObjShading::kAllSmooth:
                 object.shading = 1;
                 break;
-            case ObjShading::AllFlat:
+            case ObjShading::kAllFlat:
                 object.shading = 0;
                 break;
-            case ObjShading::FromFile:
+            case ObjShading::kFromFile:
                 object.shading = LooksSmooth(mesh) ? 1 : 0;
                 break;
         }

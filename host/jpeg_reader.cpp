@@ -143,7 +143,7 @@ bool ReadJpegImage(const std::uint8_t *data, std::size_t size, const ImageReadOp
             return false;
     }
     if (blocks.palette_entries() == 256) blocks.SetGreyPalette();
-    blocks.Release(header, pixels);
+    blocks.Detach(header, pixels);
     return true;
 }
 

@@ -11,7 +11,7 @@
 
 namespace standin {
 
-enum class NumberStatus { Ok, Malformed, TooLarge };
+enum class NumberStatus { kOk, kMalformed, kTooLarge };
 
 inline NumberStatus ScanFloat(std::string_view token, float &value);
 
@@ -38,12 +38,12 @@ public:
         if (begin < end && *begin == '+') ++begin;
         if (const char *stop = ShortDecimal(begin, end, value)) {
             pos_ = static_cast<std::size_t>(stop - line_.data());
-            return NumberStatus::Ok;
+            return NumberStatus::kOk;
         }
         const char *stop = begin;
         while (stop < end && !IsBlank(*stop)) ++stop;
         const NumberStatus status = ScanFloat({begin, static_cast<std::size_t>(stop - begin)}, value);
-        if (status == NumberStatus::Ok) {
+        if (status == NumberStatus::kOk) {
             pos_ = static_cast<std::size_t>(stop - line_.data());
             return status;
         }
@@ -123,12 +123,12 @@ private:
 // large for it is TooLarge. Infinities and NaN are Malformed.
 inline NumberStatus ScanFloat(std::string_view token, float &value) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-    if (token.empty()) return NumberStatus::Malformed;
+    if (token.empty()) return NumberStatus::kMalformed;
     const char *const begin = token.data(), *const end = begin + token.size();
     const auto [stop, error] = std::from_chars(begin, end, value);
-    if (stop != end) return NumberStatus::Malformed;
-    if (error == std::errc()) return std::isfinite(value) ? NumberStatus::Ok : NumberStatus::Malformed;
-    if (error != std::errc::result_out_of_range) return NumberStatus::Malformed;
+    if (stop != end) return NumberStatus::kMalformed;
+    if (error == std::errc()) return std::isfinite(value) ? NumberStatus::kOk : NumberStatus::kMalformed;
+    if (error != std::errc::result_out_of_range) return NumberStatus::kMalformed;
     // Out of range one way or the other: the wider type, or failing that the
     // exponent's sign, tells which.
     bool tiny = false;
@@ -140,13 +140,13 @@ inline NumberStatus ScanFloat(std::string_view token, float &value) {
         tiny =
             exponent != std::string_view::npos && exponent + 1 < token.size() && token[exponent + 1] == '-';
     }
-    if (!tiny) return NumberStatus::TooLarge;
+    if (!tiny) return NumberStatus::kTooLarge;
     value = token.front() == '-' ? -0.0f : 0.0f;
-    return NumberStatus::Ok;
+    return NumberStatus::kOk;
 }
 
 inline bool ParseFloat(std::string_view token, float &value) {
-    return ScanFloat(token, value) == NumberStatus::Ok;
+    return ScanFloat(token, value) == NumberStatus::kOk;
 }
 
 // Parses the whole of `token` as an int.

@@ -155,9 +155,9 @@ bool MtlParser::ReadColor(std::string_view keyword, LineScanner &scan, std::arra
     for (std::string_view token = scan.NextToken(); !token.empty(); token = scan.NextToken()) {
         float value = 0;
         const NumberStatus status = ScanFloat(token, value);
-        if (status == NumberStatus::TooLarge)
+        if (status == NumberStatus::kTooLarge)
             return Fail(Quoted(token) + " in " + statement + " is beyond the range of a float");
-        if (status != NumberStatus::Ok || count == 4)
+        if (status != NumberStatus::kOk || count == 4)
             return Fail("bad number " + Quoted(token) + " in " + statement);
         if (count < 3) rgb[static_cast<std::size_t>(count)] = value;
         ++count;
@@ -174,9 +174,9 @@ bool MtlParser::ReadNumber(std::string_view keyword, LineScanner &scan, float &v
     const std::string_view token = scan.NextToken();
     if (token.empty()) return Fail(statement + " needs a number");
     const NumberStatus status = ScanFloat(token, value);
-    if (status == NumberStatus::TooLarge)
+    if (status == NumberStatus::kTooLarge)
         return Fail(Quoted(token) + " in " + statement + " is beyond the range of a float");
-    if (status != NumberStatus::Ok) return Fail("bad number " + Quoted(token) + " in " + statement);
+    if (status != NumberStatus::kOk) return Fail("bad number " + Quoted(token) + " in " + statement);
     if (!scan.AtEnd()) return Fail(statement + " takes one number");
     return true;
 }

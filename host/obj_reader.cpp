@@ -33,7 +33,7 @@ struct Corner {
 };
 
 // The `s` statement in force: none yet, off (or 0), or a smoothing group.
-enum class Smoothing { Unset, Off, On };
+enum class Smoothing { kUnset, kOff, kOn };
 
 class ObjParser {
 public:
@@ -108,7 +108,7 @@ private:
 
     Object *object_ = nullptr;
     std::size_t object_slot_ = 0;
-    Smoothing smoothing_ = Smoothing::Unset;
+    Smoothing smoothing_ = Smoothing::kUnset;
     // Whether faces of the current object were read with `s` off, and with no `s` at all.
     bool object_flat_ = false, object_unset_ = false;
     // The current object's corners that carry a normal, for telling smooth from flat.
@@ -231,7 +231,7 @@ bool ObjParser::ParseLine(std::string_view line) {
 bool ObjParser::BadNumber(NumberStatus status, std::string_view token, const char *statement,
                           const char *needs) {
     if (token.empty()) return Fail(needs);
-    if (status == NumberStatus::TooLarge)
+    if (status == NumberStatus::kTooLarge)
         return Fail(Quoted(token) + " in " + statement + " is beyond the range of a float");
     return Fail("bad number " + Quoted(token) + " in " + statement);
 }
@@ -242,14 +242,14 @@ bool ObjParser::ReadVertex(LineScanner &scan) {
     float xyz[3];
     std::string_view token;
     for (float &value : xyz) {
-        if (const NumberStatus status = scan.NextFloat(value, token); status != NumberStatus::Ok)
+        if (const NumberStatus status = scan.NextFloat(value, token); status != NumberStatus::kOk)
             return BadNumber(status, token, "v", "v needs three numbers");
     }
     int extra = 0;
     for (; !scan.AtEnd(); ++extra) {
         float ignored;
         if (extra == 4) return Fail("bad number " + Quoted(scan.NextToken()) + " in v");
-        if (const NumberStatus status = scan.NextFloat(ignored, token); status != NumberStatus::Ok)
+        if (const NumberStatus status = scan.NextFloat(ignored, token); status != NumberStatus::kOk)
             return BadNumber(status, token, "v", "");
     }
     if (extra >= 3) Warn("obj:vertex colour", "vertex colours are not imported (skipped here and later)");
@@ -268,7 +268,7 @@ bool ObjParser::ReadUv(LineScanner &scan) {
     std::string_view token;
     for (; !scan.AtEnd(); ++count) {
         if (count == 3) return Fail("bad number " + Quoted(scan.NextToken()) + " in vt");
-        if (const NumberStatus status = scan.NextFloat(values[count], token); status != NumberStatus::Ok)
+        if (const NumberStatus status = scan.NextFloat(values[count], token); status != NumberStatus::kOk)
             return BadNumber(status, token, "vt", "");
     }
     if (count == 0) return Fail("vt needs a number");
@@ -283,13 +283,13 @@ bool ObjParser::ReadNormal(LineScanner &scan) {
     std::string_view token;
     float xyz[3];
     for (float &value : xyz) {
-        if (const NumberStatus status = scan.NextFloat(value, token); status != NumberStatus::Ok)
+        if (const NumberStatus status = scan.NextFloat(value, token); status != NumberStatus::kOk)
             return BadNumber(status, token, "vn", "vn needs three numbers");
     }
     if (!scan.AtEnd()) {
         // Some exporters write a fourth value; a normal has three.
         float ignored;
-        if (const NumberStatus status = scan.NextFloat(ignored, token); status != NumberStatus::Ok)
+        if (const NumberStatus status = scan.NextFloat(ignored, token); status != NumberStatus::kOk)
             return BadNumber(status, token, "vn", "");
         if (!scan.AtEnd()) return Fail("vn takes three numbers");
         Warn("obj:vn extra", "vn with a fourth number: only the first three are read");
@@ -418,12 +418,12 @@ bool ObjParser::ReadFace(const char *p, const char *const end, const char *&stop
     stop = p;
     if (corners_.size() < 3) return Fail("a face needs at least three points");
     Object &object = CurrentObject();
-    if (smoothing_ == Smoothing::On) object.shading = 1;
-    if (smoothing_ == Smoothing::Off) object_flat_ = true;
+    if (smoothing_ == Smoothing::kOn) object.shading = 1;
+    if (smoothing_ == Smoothing::kOff) object_flat_ = true;
     // Without an `s` statement, the normals tell whether the surface is smooth.
     const bool survey =
-        smoothing_ == Smoothing::Unset && !normals_.empty() && options_.shading == ObjShading::FromFile;
-    if (smoothing_ == Smoothing::Unset) object_unset_ = true;
+        smoothing_ == Smoothing::kUnset && !normals_.empty() && options_.shading == ObjShading::kFromFile;
+    if (smoothing_ == Smoothing::kUnset) object_unset_ = true;
     if (object.faces.capacity() == 0 && stretch_ < stretch_faces_.size()) {
         object.faces.reserve(stretch_faces_[stretch_]);
     }
@@ -498,8 +498,8 @@ void ObjParser::StartObject(std::string_view name) {
 
 void ObjParser::FinishObject() {
     if (object_ == nullptr) return;
-    if (options_.shading != ObjShading::FromFile) {
-        object_->shading = options_.shading == ObjShading::AllSmooth ? 1 : 0;
+    if (options_.shading != ObjShading::kFromFile) {
+        object_->shading = options_.shading == ObjShading::kAllSmooth ? 1 : 0;
     } else if (object_->shading == 0 && !object_flat_ && object_unset_ && !survey_.empty() &&
                survey_.LooksSmooth(normals_, *object_)) {
         object_->shading = 1;
@@ -524,13 +524,13 @@ Object &ObjParser::CurrentObject() {
 bool ObjParser::ReadSmoothing(LineScanner &scan) {
     const std::string_view token = scan.NextToken();
     if (token == "off") {
-        smoothing_ = Smoothing::Off;
+        smoothing_ = Smoothing::kOff;
     } else if (token == "on") {
-        smoothing_ = Smoothing::On;
+        smoothing_ = Smoothing::kOn;
     } else if (IsInteger(token)) {
         // Any group number, however large or negative, is a group; only 0 is none.
         smoothing_ =
-            token.find_first_not_of("+-0") == std::string_view::npos ? Smoothing::Off : Smoothing::On;
+            token.find_first_not_of("+-0") == std::string_view::npos ? Smoothing::kOff : Smoothing::kOn;
     } else {
         return Fail(token.empty() ? "s needs a group number, on or off"
                                   : "bad smoothing group " + Quoted(token));

@@ -48,11 +48,11 @@ namespace standin {
 
 // How objects are shaded: as the file says (its `s` statements, or its
 // normals where it has none), or all smooth, or all flat.
-enum class ObjShading { FromFile, AllSmooth, AllFlat };
+enum class ObjShading { kFromFile, kAllSmooth, kAllFlat };
 
 struct ObjReadOptions {
     bool triangulate = false;
-    ObjShading shading = ObjShading::FromFile;
+    ObjShading shading = ObjShading::kFromFile;
     // Degrees, for the objects that are smooth.
     float smooth_angle = 59.5f;
     // Called every few megabytes with the bytes read so far and the total; may be empty.

@@ -94,7 +94,7 @@ bool ReadPngImage(const std::uint8_t *data, std::size_t size, const ImageReadOpt
     } else if (bits == 8) {
         blocks.SetGreyPalette();
     }
-    blocks.Release(header, pixels);
+    blocks.Detach(header, pixels);
     return true;
 }
 

@@ -120,7 +120,7 @@ bool ReadImageWithStb(const std::uint8_t *data, std::size_t size, bool keep_alph
     }
     if (bits == 8) blocks.SetGreyPalette();
     if (ran_out) problem = "truncated: its data ends before the end of the picture";
-    blocks.Release(header, pixels);
+    blocks.Detach(header, pixels);
     return true;
 }
 

@@ -227,7 +227,7 @@ bool ReadRunLengthRows(const std::uint8_t *data, std::size_t size, std::uint32_t
         problem = "truncated: its run-length data ends before the end of the picture";
         if (!options.accept_truncated) return false;
     }
-    blocks.Release(header, pixels);
+    blocks.Detach(header, pixels);
     return true;
 }
 

@@ -67,7 +67,7 @@ void ImageBlocks::SetGreyPalette() {
     }
 }
 
-void ImageBlocks::Release(void **header, void **pixels) {
+void ImageBlocks::Detach(void **header, void **pixels) {
     *header = header_;
     *pixels = pixels_;
     header_ = nullptr;

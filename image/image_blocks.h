@@ -39,7 +39,7 @@ public:
     void SetGreyPalette();
 
     // Hands both blocks over; the receiver frees them with LocalFree.
-    void Release(void **header, void **pixels);
+    void Detach(void **header, void **pixels);
 
 private:
     std::uint8_t *header_ = nullptr;

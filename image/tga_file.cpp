@@ -215,6 +215,6 @@ bool ReadTgaFile(const std::uint8_t *data, std::size_t size, const ImageReadOpti
     } else if (BaseType(tga) == 3) {
         blocks.SetGreyPalette();
     }
-    blocks.Release(header, pixels);
+    blocks.Detach(header, pixels);
     return true;
 }

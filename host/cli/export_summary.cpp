@@ -42,10 +42,10 @@ ExportSummary SummariseExport(const std::string &input, const standin::Document 
     }
     std::set<std::string> listed;
     for (const TextureEntry &texture : textures) {
-        if (texture.status == TextureEntry::Status::Missing) summary.textures_missing.push_back(texture);
-        if (texture.status == TextureEntry::Status::Unreadable)
+        if (texture.status == TextureEntry::Status::kMissing) summary.textures_missing.push_back(texture);
+        if (texture.status == TextureEntry::Status::kUnreadable)
             summary.textures_unreadable.push_back(texture);
-        if (texture.status != TextureEntry::Status::Usable || !listed.insert(texture.tga_name).second)
+        if (texture.status != TextureEntry::Status::kUsable || !listed.insert(texture.tga_name).second)
             continue;
         std::error_code error;
         if (fs::exists(files.folder / texture.tga_name, error))

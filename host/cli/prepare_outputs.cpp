@@ -65,7 +65,7 @@ bool PrepareOutputs(const ExportCommand &command, const fs::path &output,
     // The TGA files the texture pass will write, as it finds them from here.
     std::set<std::string> seen;
     for (const TextureEntry &texture : textures) {
-        if (texture.status != TextureEntry::Status::Usable || texture.tga_name.empty()) continue;
+        if (texture.status != TextureEntry::Status::kUsable || texture.tga_name.empty()) continue;
         const fs::path tga = fs::path(texture.tga_name);
         // A TGA texture exported into its own folder would be replaced by its
         // 256 x 256 copy: refuse rather than lose the original.

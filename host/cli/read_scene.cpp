@@ -12,8 +12,8 @@ bool ReadScene(const ExportCommand &command, const std::filesystem::path &scene,
     standin::ObjReadOptions options;
     options.triangulate = command.triangulate;
     options.smooth_angle = command.smooth_angle;
-    if (command.all_smooth) options.shading = standin::ObjShading::AllSmooth;
-    if (command.all_flat) options.shading = standin::ObjShading::AllFlat;
+    if (command.all_smooth) options.shading = standin::ObjShading::kAllSmooth;
+    if (command.all_flat) options.shading = standin::ObjShading::kAllFlat;
     // Progress only where someone watches, and only for files that take a while.
     std::error_code size_error;
     const auto size = std::filesystem::file_size(scene, size_error);

@@ -31,9 +31,9 @@ std::vector<TextureEntry> CheckTextures(MQDocument doc) {
             if (standin::LoadImageFile(found, &header, &pixels, &entry.problem)) {
                 LocalFree(static_cast<HLOCAL>(header));
                 LocalFree(static_cast<HLOCAL>(pixels));
-                entry.status = TextureEntry::Status::Usable;
+                entry.status = TextureEntry::Status::kUsable;
             } else {
-                entry.status = TextureEntry::Status::Unreadable;
+                entry.status = TextureEntry::Status::kUnreadable;
             }
         }
         entries.push_back(std::move(entry));

@@ -10,13 +10,13 @@
 namespace cli {
 
 struct TextureEntry {
-    enum class Status { Usable, Missing, Unreadable };
+    enum class Status { kUsable, kMissing, kUnreadable };
     std::string material;
     std::string name;      // as the material stores it
     std::string tga_name;  // where the plug-in writes it, relative to the export's folder
     std::string found;     // where the host found it; empty when missing
     std::string problem;   // why the host cannot load it, when Unreadable
-    Status status = Status::Missing;
+    Status status = Status::kMissing;
 };
 
 // One entry per material that names a texture, in material order. Needs the

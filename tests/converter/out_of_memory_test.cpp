@@ -77,11 +77,11 @@ std::string SmallTga() {
 TEST(OutOfMemory, EveryFailedAllocationEndsTheConversionCleanly) {
     const TempDir dir;
     testing_support::WriteFile(dir.File("wood.tga"), SmallTga());
-    converter_testing::TextModel textured = converter_testing::CubeModel("box", 1, {0, 0, 0});
+    testing_support::TextModel textured = testing_support::CubeModel("box", 1, {0, 0, 0});
     textured.materials = {{"wood", {1, 1, 1}, 0, 5, dir.File("wood.tga")}};
-    converter_testing::TextModel plain = converter_testing::CubeModel("plain", 2, {3, 0, 0});
+    testing_support::TextModel plain = testing_support::CubeModel("plain", 2, {3, 0, 0});
     const std::string sdf = dir.File("scene.sdf"), out = dir.File("scene.ovx");
-    ASSERT_TRUE(converter_testing::WriteSdfFile(sdf, {textured, plain}));
+    ASSERT_TRUE(testing_support::WriteSdfFile(sdf, {textured, plain}));
 
     int failures = 0;
     for (long allowed = 0;; ++allowed) {

@@ -19,15 +19,15 @@
 
 namespace {
 
-using converter_testing::CubeModel;
-using converter_testing::DecodePng;
-using converter_testing::GlbFile;
-using converter_testing::SdfText;
-using converter_testing::TextMaterial;
-using converter_testing::TextModel;
+using testing_support::CubeModel;
+using testing_support::DecodePng;
 using testing_support::FileExists;
+using testing_support::GlbFile;
 using testing_support::ReadFile;
+using testing_support::SdfText;
 using testing_support::TempDir;
+using testing_support::TextMaterial;
+using testing_support::TextModel;
 using testing_support::WriteFile;
 
 struct Conversion {
@@ -71,11 +71,11 @@ TextModel Triangle(const std::string &name, std::vector<TextMaterial> materials 
     return model;
 }
 
-using converter_testing::At;
-using converter_testing::Cross;
-using converter_testing::Dot;
-using converter_testing::Sub;
-using converter_testing::Vec;
+using testing_support::At;
+using testing_support::Cross;
+using testing_support::Dot;
+using testing_support::Sub;
+using testing_support::Vec;
 
 // A cube whose corner normals lean towards their corners, so that no face is
 // flat; each face's normals still point away from it.

@@ -12,15 +12,15 @@
 
 namespace {
 
-using converter_testing::CubeModel;
-using converter_testing::FixedText;
-using converter_testing::SdfText;
-using converter_testing::TextMaterial;
-using converter_testing::TextModel;
 using ovx_converter::SdfModel;
 using ovx_converter::SdfReader;
 using ovx_converter::SdfSceneHead;
+using testing_support::CubeModel;
+using testing_support::FixedText;
+using testing_support::SdfText;
 using testing_support::TempDir;
+using testing_support::TextMaterial;
+using testing_support::TextModel;
 using testing_support::WriteFile;
 
 TextModel TexturedTriangle() {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace converter_testing {
+namespace testing_support {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string NodeScriptCommand(const std::string &name, const std::string &argume
     return "node " + ShellQuote(std::string(OVX_NODE_TOOLS_DIR) + "/" + name) + " " + arguments;
 }
 
-}  // namespace converter_testing
+}  // namespace testing_support

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace converter_testing {
+namespace testing_support {
 
 // Empty when node and every named package of tools/node are present; else what is missing.
 std::string MissingNodeTools(std::initializer_list<const char *> packages);
@@ -21,4 +21,4 @@ std::string NodeScriptCommand(const std::string &name, const std::string &argume
 // `text` quoted for the shell.
 std::string ShellQuote(const std::string &text);
 
-}  // namespace converter_testing
+}  // namespace testing_support

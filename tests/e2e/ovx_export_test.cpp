@@ -99,14 +99,14 @@ class OvxExportTextureLimits : public testing::TestWithParam<TextureLimitCase> {
 TEST_P(OvxExportTextureLimits, SkipWhatPassesThemAndSayWhy) {
     const TextureLimitCase &c = GetParam();
     TempDir dir;
-    bmp_testing::BmpFields cut;
+    testing_support::BmpFields cut;
     cut.width = cut.height = 8;
     cut.pixels.assign(8 * 24 * 3 / 8, 0x40);  // three of the eight rows
-    WriteFile(dir.File("cut.bmp"), bmp_testing::BuildBmp(cut));
-    bmp_testing::BmpFields big;
+    WriteFile(dir.File("cut.bmp"), testing_support::BuildBmp(cut));
+    testing_support::BmpFields big;
     big.width = big.height = 64;
     big.pixels.assign(64 * 64 * 3, 0x80);
-    WriteFile(dir.File("big.bmp"), bmp_testing::BuildBmp(big));
+    WriteFile(dir.File("big.bmp"), testing_support::BuildBmp(big));
     WriteFile(dir.File("scene.mtl"), "newmtl cut\nmap_Kd cut.bmp\nnewmtl big\nmap_Kd big.bmp\n");
     WriteFile(dir.File("scene.obj"),
               "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl cut\nf 1 2 3\nusemtl big\nf 1 2 3\n");
@@ -154,7 +154,7 @@ TEST(OvxExport, ASkippedTextureLeavesASameNamedSourceFileOut) {
     EXPECT_EQ(run.out.find(skipped, first + 1), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("textures   0 written"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
-    converter_testing::GlbFile glb;
+    testing_support::GlbFile glb;
     ASSERT_TRUE(glb.Parse(ReadFile(dir.path() / "scene.ovx")));
     EXPECT_FALSE(glb.json.contains("images"));
     EXPECT_FALSE(glb.json["materials"][0]["pbrMetallicRoughness"].contains("baseColorTexture"));

@@ -17,22 +17,22 @@
 
 namespace {
 
-using converter_testing::GlbFile;
 using testing_support::FileExists;
+using testing_support::GlbFile;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
-using converter_testing::At;
-using converter_testing::Cross;
-using converter_testing::Dot;
-using converter_testing::Sub;
-using converter_testing::Vec;
+using testing_support::At;
+using testing_support::Cross;
+using testing_support::Dot;
+using testing_support::Sub;
+using testing_support::Vec;
 
 class PluginExportTest : public testing::Test {
 protected:
     void Export(standin::Document *doc) {
         testing::internal::CaptureStderr();
-        ASSERT_EQ(converter_testing::ExportWithPlugin(doc, dir_.path(), dir_.File("scene.ovx")), 1);
+        ASSERT_EQ(testing_support::ExportWithPlugin(doc, dir_.path(), dir_.File("scene.ovx")), 1);
         errors_ = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(FileExists(dir_.File("scene.sdf"))) << "a converted scene's SDF is removed";
         ASSERT_TRUE(glb_.Parse(ReadFile(dir_.File("scene.ovx"))));
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(PluginExportTest, ModelsMaterialsAndTheMissingTextureComeThrough) {
     standin::Document doc;
-    converter_testing::BuildMixedDocument(&doc, dir_.path());
+    testing_support::BuildMixedDocument(&doc, dir_.path());
     Export(&doc);
     const auto &json = glb_.json;
     ASSERT_EQ(json["nodes"].size(), 6u);
@@ -72,11 +72,11 @@ TEST_F(PluginExportTest, ModelsMaterialsAndTheMissingTextureComeThrough) {
 
 TEST_F(PluginExportTest, TextureArrivesUprightUnmirroredInItsOwnColours) {
     standin::Document doc;
-    converter_testing::BuildMixedDocument(&doc, dir_.path());
+    testing_support::BuildMixedDocument(&doc, dir_.path());
     Export(&doc);
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
-    ASSERT_TRUE(converter_testing::DecodePng(glb_.ImageBytes(0), &width, &height, &rgb));
+    ASSERT_TRUE(testing_support::DecodePng(glb_.ImageBytes(0), &width, &height, &rgb));
     ASSERT_EQ(width, 256u);
     ASSERT_EQ(height, 256u);
     const auto Pixel = [&](int x, int y) {
@@ -102,9 +102,9 @@ TEST_F(PluginExportTest, TextureArrivesUprightUnmirroredInItsOwnColours) {
 // a viewer has, and it must point outwards.
 TEST_F(PluginExportTest, BoxFacesOutwardsWithTheModellersUpAndRight) {
     standin::Document doc;
-    testing_support::WriteFile(dir_.path() / "marker.bmp", converter_testing::MarkerBmp(6, 5));
+    testing_support::WriteFile(dir_.path() / "marker.bmp", testing_support::MarkerBmp(6, 5));
     doc.AddMaterial("marked").texture = "marker.bmp";
-    converter_testing::AddBox(&doc, "box", 0);
+    testing_support::AddBox(&doc, "box", 0);
     Export(&doc);
     const auto &primitive = glb_.json["meshes"][0]["primitives"][0];
     EXPECT_FALSE(primitive["attributes"].contains("NORMAL"));
@@ -173,7 +173,7 @@ TEST_F(PluginExportTest, TurnedAndMirroredBoxesFaceOutwards) {
         standin::Options().axis[1] = axis[1];
         standin::Options().axis[2] = axis[2];
         standin::Document doc;
-        converter_testing::AddBox(&doc, "box", -1);
+        testing_support::AddBox(&doc, "box", -1);
         Export(&doc);
         standin::Options() = standin::ExportOptions{};
         const auto &primitive = glb_.json["meshes"][0]["primitives"][0];

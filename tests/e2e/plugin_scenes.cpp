@@ -6,7 +6,7 @@
 #include "tests/support/plugin_module.h"
 #include "tests/support/temp_dir.h"
 
-namespace converter_testing {
+namespace testing_support {
 
 namespace {
 
@@ -96,4 +96,4 @@ int ExportWithPlugin(standin::Document *doc, const std::filesystem::path &folder
     return result;
 }
 
-}  // namespace converter_testing
+}  // namespace testing_support

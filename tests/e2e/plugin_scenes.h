@@ -7,7 +7,7 @@
 
 #include "host/document.h"
 
-namespace converter_testing {
+namespace testing_support {
 
 // A 24-bit bottom-up BMP of `width` x `height`: left half red, right half blue,
 // top row yellow, so that any mirror, flip or red/blue swap shows.
@@ -27,4 +27,4 @@ standin::Object &AddBox(standin::Document *doc, const std::string &name, int mat
 // working directory set to `folder` for the time of the call. Result of MQExportFile.
 int ExportWithPlugin(standin::Document *doc, const std::filesystem::path &folder, const std::string &out);
 
-}  // namespace converter_testing
+}  // namespace testing_support

@@ -18,8 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using converter_testing::RunCommand;
-using converter_testing::ShellQuote;
+using testing_support::RunCommand;
+using testing_support::ShellQuote;
 using testing_support::TempDir;
 
 struct Picture {
@@ -38,8 +38,8 @@ struct Picture {
 
 Picture Load(const fs::path &path) {
     Picture picture;
-    EXPECT_TRUE(converter_testing::DecodePng(testing_support::ReadFile(path), &picture.width, &picture.height,
-                                             &picture.rgb))
+    EXPECT_TRUE(testing_support::DecodePng(testing_support::ReadFile(path), &picture.width, &picture.height,
+                                           &picture.rgb))
         << path;
     return picture;
 }
@@ -67,8 +67,8 @@ double MeanDifference(const Picture &a, const Picture &b) {
 }
 
 TEST(RenderTest, ExportedSampleLooksLikeItsObj) {
-    std::string missing = converter_testing::MissingNodeTools({"three", "playwright-core"});
-    if (missing.empty()) missing = converter_testing::MissingChromium();
+    std::string missing = testing_support::MissingNodeTools({"three", "playwright-core"});
+    if (missing.empty()) missing = testing_support::MissingChromium();
     if (!missing.empty()) GTEST_SKIP() << missing;
 
     // Export the sample as a user would, from a copy, so its TGA files land there.
@@ -87,7 +87,7 @@ TEST(RenderTest, ExportedSampleLooksLikeItsObj) {
 
     const fs::path pictures = fs::path(OVX_ARTIFACTS_DIR) / "render";
     fs::create_directories(pictures);
-    ASSERT_EQ(RunCommand(converter_testing::NodeScriptCommand(
+    ASSERT_EQ(RunCommand(testing_support::NodeScriptCommand(
                              "render_scene.mjs", ShellQuote(dir.path().string()) + " sample.obj sample.ovx " +
                                                      ShellQuote(pictures.string())),
                          &output),

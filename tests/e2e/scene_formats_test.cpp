@@ -78,7 +78,7 @@ SceneFigures SourceFigures(const fs::path &scene_file) {
 }
 
 // The same figures read back from the final file.
-SceneFigures FinalFigures(const converter_testing::GlbFile &glb) {
+SceneFigures FinalFigures(const testing_support::GlbFile &glb) {
     SceneFigures figures;
     figures.materials = glb.json.value("materials", nlohmann::json::array()).size();
     for (const auto &mesh : glb.json["meshes"]) {
@@ -101,10 +101,10 @@ SceneFigures FinalFigures(const converter_testing::GlbFile &glb) {
 }
 
 int RunExport(const fs::path &scene, const fs::path &output, std::string *log) {
-    const std::string command = converter_testing::ShellQuote(std::string(OVX_BINARY_DIR) + "/ovx-export") +
-                                " " + converter_testing::ShellQuote(scene.string()) + " -o " +
-                                converter_testing::ShellQuote(output.string());
-    return converter_testing::RunCommand(command, log);
+    const std::string command = testing_support::ShellQuote(std::string(OVX_BINARY_DIR) + "/ovx-export") +
+                                " " + testing_support::ShellQuote(scene.string()) + " -o " +
+                                testing_support::ShellQuote(output.string());
+    return testing_support::RunCommand(command, log);
 }
 
 class SceneFormats : public testing::TestWithParam<const char *> {};
@@ -117,7 +117,7 @@ TEST_P(SceneFormats, ArriveWholeInTheFinalFile) {
     std::string log;
     ASSERT_EQ(RunExport(scene, output, &log), 0) << log;
 
-    converter_testing::GlbFile glb;
+    testing_support::GlbFile glb;
     ASSERT_TRUE(glb.Parse(ReadFile(output)));
     const SceneFigures source = SourceFigures(scene);
     const SceneFigures final_file = FinalFigures(glb);
@@ -125,13 +125,13 @@ TEST_P(SceneFormats, ArriveWholeInTheFinalFile) {
     EXPECT_NEAR(final_file.area, source.area, 1e-3 * source.area);
     EXPECT_EQ(final_file.materials, source.materials);
 
-    const std::string missing = converter_testing::MissingNodeTools({"gltf-validator"});
+    const std::string missing = testing_support::MissingNodeTools({"gltf-validator"});
     if (!missing.empty()) GTEST_SKIP() << missing;
     std::string report;
     EXPECT_EQ(
-        converter_testing::RunCommand(converter_testing::NodeScriptCommand(
-                                          "validate_glb.mjs", converter_testing::ShellQuote(output.string())),
-                                      &report),
+        testing_support::RunCommand(testing_support::NodeScriptCommand(
+                                        "validate_glb.mjs", testing_support::ShellQuote(output.string())),
+                                    &report),
         0)
         << report;
 }

@@ -13,25 +13,25 @@
 
 namespace {
 
-using converter_testing::CubeModel;
-using converter_testing::SdfText;
-using converter_testing::TextModel;
+using testing_support::CubeModel;
+using testing_support::SdfText;
 using testing_support::TempDir;
+using testing_support::TextModel;
 using testing_support::WriteFile;
 
 class ValidatorTest : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string missing = converter_testing::MissingNodeTools({"gltf-validator"});
+        const std::string missing = testing_support::MissingNodeTools({"gltf-validator"});
         if (!missing.empty()) GTEST_SKIP() << missing;
     }
 
     static void ExpectValid(const std::vector<std::string> &files) {
         std::string arguments;
-        for (const std::string &file : files) arguments += converter_testing::ShellQuote(file) + " ";
+        for (const std::string &file : files) arguments += testing_support::ShellQuote(file) + " ";
         std::string output;
-        const int code = converter_testing::RunCommand(
-            converter_testing::NodeScriptCommand("validate_glb.mjs", arguments), &output);
+        const int code = testing_support::RunCommand(
+            testing_support::NodeScriptCommand("validate_glb.mjs", arguments), &output);
         EXPECT_EQ(code, 0) << output;
     }
 };
@@ -89,14 +89,14 @@ TEST_F(ValidatorTest, ScenesWrittenByHandConvertToValidFiles) {
 TEST_F(ValidatorTest, PluginExportsConvertToValidFiles) {
     const TempDir dir;
     standin::Document mixed, empty, no_materials;
-    converter_testing::BuildMixedDocument(&mixed, dir.path());
-    converter_testing::AddBox(&no_materials, "plain box", -1);
+    testing_support::BuildMixedDocument(&mixed, dir.path());
+    testing_support::AddBox(&no_materials, "plain box", -1);
     std::vector<std::string> files;
     for (auto [name, doc] :
          {std::pair{"mixed", &mixed}, {"empty", &empty}, {"no_materials", &no_materials}}) {
         files.push_back(dir.File(std::string(name) + ".ovx"));
         testing::internal::CaptureStderr();
-        EXPECT_EQ(converter_testing::ExportWithPlugin(doc, dir.path(), files.back()), 1) << name;
+        EXPECT_EQ(testing_support::ExportWithPlugin(doc, dir.path(), files.back()), 1) << name;
         testing::internal::GetCapturedStderr();
     }
     ExpectValid(files);

@@ -17,9 +17,9 @@
 
 namespace {
 
-using bmp_testing::BmpFields;
-using bmp_testing::BuildBmp;
-using bmp_testing::Colour;
+using testing_support::BmpFields;
+using testing_support::BuildBmp;
+using testing_support::Colour;
 using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::TempDir;

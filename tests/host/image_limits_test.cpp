@@ -146,23 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, TruncatedFile,
     testing::Values(TruncatedCase{"Bmp",
                                   [] {
-                                      bmp_testing::BmpFields spec;
+                                      testing_support::BmpFields spec;
                                       spec.width = 8;
                                       spec.height = 8;
                                       spec.pixels = Noise(8 * 24);
-                                      const std::string bmp = bmp_testing::BuildBmp(spec);
+                                      const std::string bmp = testing_support::BuildBmp(spec);
                                       return Cut(bmp, bmp.size() - 30);
                                   }},
                     TruncatedCase{"RunLengthBmp",
                                   [] {
-                                      bmp_testing::BmpFields spec;
+                                      testing_support::BmpFields spec;
                                       spec.width = 4;
                                       spec.height = 4;
                                       spec.bits = 8;
                                       spec.compression = 1;
                                       spec.palette.assign(256, {1, 2, 3});
                                       spec.pixels = {4, 9, 0, 0, 4, 9};  // two rows of four, no end code
-                                      return bmp_testing::BuildBmp(spec);
+                                      return testing_support::BuildBmp(spec);
                                   }},
                     TruncatedCase{"Tga", [] { return TgaHeader(2, 8, 8, 24) + std::string(100, '\x40'); }},
                     TruncatedCase{

@@ -19,8 +19,8 @@
 #include "tests/support/bmp_file.h"
 #include "tests/support/temp_dir.h"
 
-using bmp_testing::BmpFields;
-using bmp_testing::BuildBmp;
+using testing_support::BmpFields;
+using testing_support::BuildBmp;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -481,13 +481,13 @@ std::string PngWithSize(std::uint32_t width, std::uint32_t height) {
 
 std::string RleBmpWithPixelOffset(std::uint32_t offset) {
     std::string bmp = RunLengthBmp(8, 4, 4, {4, 1, 0, 1});
-    bmp_testing::PutU32(bmp, 10, offset);
+    testing_support::PutU32(bmp, 10, offset);
     return bmp;
 }
 
 std::string RleBmpWithColours(std::uint32_t colours) {
     std::string bmp = RunLengthBmp(8, 4, 4, {4, 1, 0, 1});
-    bmp_testing::PutU32(bmp, 46, colours);
+    testing_support::PutU32(bmp, 46, colours);
     return bmp;
 }
 
@@ -512,19 +512,19 @@ TEST_F(ImageLoaderTest, FilesThatLieAreRefused) {
         {"rle bmp top-down",
          [] {
              std::string bmp = RunLengthBmp(8, 4, 4, {0, 1});
-             bmp_testing::PutU32(bmp, 22, static_cast<std::uint32_t>(-4));
+             testing_support::PutU32(bmp, 22, static_cast<std::uint32_t>(-4));
              return bmp;
          }()},
         {"rle bmp giant",
          [] {
              std::string bmp = RunLengthBmp(8, 4, 4, {0, 1});
-             bmp_testing::PutU32(bmp, 18, 2000000000);
+             testing_support::PutU32(bmp, 18, 2000000000);
              return bmp;
          }()},
         {"rle4 with 8 bits",
          [] {
              std::string bmp = RunLengthBmp(8, 4, 4, {0, 1});
-             bmp_testing::PutU32(bmp, 30, kBiRle4);
+             testing_support::PutU32(bmp, 30, kBiRle4);
              return bmp;
          }()},
         {"empty", ""},

@@ -441,9 +441,9 @@ TEST(ObjReader, ShadingOptionOverridesTheFileForEveryObject) {
     const std::string obj =
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nvn 0 0.7 0.7\no Shared\nf 1//1 2//1 3//1\nf 1//1 4//1 2//1\n"
         "o Smooth\ns 1\nf 1 2 3\no Flat\ns off\nf 1 2 3\n";
-    const std::pair<standin::ObjShading, const char *> cases[] = {{standin::ObjShading::FromFile, "110"},
-                                                                  {standin::ObjShading::AllSmooth, "111"},
-                                                                  {standin::ObjShading::AllFlat, "000"}};
+    const std::pair<standin::ObjShading, const char *> cases[] = {{standin::ObjShading::kFromFile, "110"},
+                                                                  {standin::ObjShading::kAllSmooth, "111"},
+                                                                  {standin::ObjShading::kAllFlat, "000"}};
     for (const auto &[shading, expected] : cases) {
         standin::Document doc;
         standin::ObjReadReport report;

@@ -15,9 +15,9 @@
 
 namespace {
 
-using bmp_testing::BmpFields;
-using bmp_testing::BuildBmp;
-using bmp_testing::Colour;
+using testing_support::BmpFields;
+using testing_support::BuildBmp;
+using testing_support::Colour;
 using Bytes = std::vector<std::uint8_t>;
 
 // The two blocks a load hands over, freed as the receiver would free them.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace bmp_testing {
+namespace testing_support {
 
 struct Colour {
     std::uint8_t blue, green, red;
@@ -71,4 +71,4 @@ inline std::string BuildBmp(const BmpFields &spec) {
     return out;
 }
 
-}  // namespace bmp_testing
+}  // namespace testing_support

@@ -11,7 +11,7 @@
 
 #include "tests/support/bmp_file.h"
 
-namespace bmp_testing {
+namespace testing_support {
 
 struct BmpVariant {
     std::string name;  // also a test name: letters and digits only
@@ -88,4 +88,4 @@ inline std::vector<BmpVariant> BmpVariants() {
     return variants;
 }
 
-}  // namespace bmp_testing
+}  // namespace testing_support

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace converter_testing {
+namespace testing_support {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool DecodePng(const std::string &png, std::uint32_t *width, std::uint32_t *heig
     return ok;
 }
 
-}  // namespace converter_testing
+}  // namespace testing_support

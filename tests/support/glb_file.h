@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace converter_testing {
+namespace testing_support {
 
 struct GlbFile {
     nlohmann::json json;
@@ -24,4 +24,4 @@ struct GlbFile {
 bool DecodePng(const std::string &png, std::uint32_t *width, std::uint32_t *height,
                std::vector<std::uint8_t> *rgb);
 
-}  // namespace converter_testing
+}  // namespace testing_support

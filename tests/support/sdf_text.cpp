@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace converter_testing {
+namespace testing_support {
 
 namespace {
 
@@ -224,4 +224,4 @@ TextModel CubeModel(const std::string &name, float size, std::array<float, 3> ce
     return model;
 }
 
-}  // namespace converter_testing
+}  // namespace testing_support

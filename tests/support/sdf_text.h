@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace converter_testing {
+namespace testing_support {
 
 // The lines that repeat once per entry, as printf formats ("%f" fixed notation
 // with six decimals). A benchmark's naive writer prints them as they stand.
@@ -87,4 +87,4 @@ bool WriteSdfFile(const std::string &path, const std::vector<TextModel> &models,
 // whole texture.
 TextModel CubeModel(const std::string &name, float size, std::array<float, 3> centre);
 
-}  // namespace converter_testing
+}  // namespace testing_support

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace converter_testing {
+namespace testing_support {
 
 struct Vec {
     double x, y, z;
@@ -23,4 +23,4 @@ inline Vec At(const std::vector<double> &values, std::size_t i) {
     return {values[3 * i], values[3 * i + 1], values[3 * i + 2]};
 }
 
-}  // namespace converter_testing
+}  // namespace testing_support

@@ -169,7 +169,7 @@ TEST_F(Dibtool, FailedRunLeavesAnOlderOutputAsItWas) {
 // dibtool and the stand-in host read BMP files through the same reader: every
 // kind of BMP file gives the same header, palette and rows to both. dibtool
 // writes what it read, unchanged, after a 14-byte file header.
-class DibtoolReadsAsTheHost : public testing::TestWithParam<bmp_testing::BmpVariant> {};
+class DibtoolReadsAsTheHost : public testing::TestWithParam<testing_support::BmpVariant> {};
 
 TEST_P(DibtoolReadsAsTheHost, EveryBmpVariant) {
     const TempDir dir;
@@ -195,8 +195,8 @@ TEST_P(DibtoolReadsAsTheHost, EveryBmpVariant) {
     EXPECT_EQ(written.substr(14), loaded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, DibtoolReadsAsTheHost, testing::ValuesIn(bmp_testing::BmpVariants()),
-                         [](const testing::TestParamInfo<bmp_testing::BmpVariant> &param) {
+INSTANTIATE_TEST_SUITE_P(Variants, DibtoolReadsAsTheHost, testing::ValuesIn(testing_support::BmpVariants()),
+                         [](const testing::TestParamInfo<testing_support::BmpVariant> &param) {
                              return param.param.name;
                          });
 

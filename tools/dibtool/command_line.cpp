@@ -35,13 +35,13 @@ bool MakeStep(const std::string &name, const std::string &text, DibtoolOperation
             problem = "--depth " + text + ": the depth must be 1, 4, 8, 16, 24 or 32";
             return false;
         }
-        step.kind = DibtoolOperation::Kind::Depth;
+        step.kind = DibtoolOperation::Kind::kDepth;
         step.bits = static_cast<std::uint32_t>(bits);
         step.spelling = "--depth " + text;
         return true;
     }
     if (name == "--resize") {
-        step.kind = DibtoolOperation::Kind::Resize;
+        step.kind = DibtoolOperation::Kind::kResize;
         if (!ParseSize(text, step.width, step.height)) {
             problem = "--resize " + text + ": the size must be WxH with W and H from 1 to 1048576";
             return false;
@@ -56,9 +56,9 @@ bool MakeStep(const std::string &name, const std::string &text, DibtoolOperation
         problem = name + "=" + text + ": the value must be yes or no";
         return false;
     }
-    step.kind = name == "--top-down"    ? DibtoolOperation::Kind::TopDown
-                : name == "--bottom-up" ? DibtoolOperation::Kind::BottomUp
-                                        : DibtoolOperation::Kind::SwapRedBlue;
+    step.kind = name == "--top-down"    ? DibtoolOperation::Kind::kTopDown
+                : name == "--bottom-up" ? DibtoolOperation::Kind::kBottomUp
+                                        : DibtoolOperation::Kind::kSwapRedBlue;
     step.spelling = name;
     return true;
 }

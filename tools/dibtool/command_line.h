@@ -9,8 +9,8 @@
 
 // One step applied to the image, in command-line order.
 struct DibtoolOperation {
-    enum class Kind { Depth, Resize, TopDown, BottomUp, SwapRedBlue };
-    Kind kind = Kind::Depth;
+    enum class Kind { kDepth, kResize, kTopDown, kBottomUp, kSwapRedBlue };
+    Kind kind = Kind::kDepth;
     std::uint32_t bits = 0;  // Depth: 1, 4, 8, 16, 24 or 32
     int width = 0;           // Resize
     int height = 0;          // Resize

@@ -18,14 +18,14 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
 
-enum class OutputType { Tga, Bmp, Unknown };
+enum class OutputType { kTga, kBmp, kUnknown };
 
 OutputType OutputTypeOf(const std::string &path) {
     std::string ext = std::filesystem::path(path).extension().string();
     for (char &c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (ext == ".tga") return OutputType::Tga;
-    if (ext == ".bmp") return OutputType::Bmp;
-    return OutputType::Unknown;
+    if (ext == ".tga") return OutputType::kTga;
+    if (ext == ".bmp") return OutputType::kBmp;
+    return OutputType::kUnknown;
 }
 
 int Fail(const std::string &file, const std::string &problem) {
@@ -36,22 +36,22 @@ int Fail(const std::string &file, const std::string &problem) {
 // Applies one operation; false with `problem` set when it failed.
 bool Apply(DibImage &image, const DibtoolOperation &step, std::uint32_t mode, std::string &problem) {
     switch (step.kind) {
-        case DibtoolOperation::Kind::Depth:
+        case DibtoolOperation::Kind::kDepth:
             if (image.ConvertDepth(step.bits, mode)) return true;
             problem = step.spelling + ": the conversion failed (a header it cannot read, or no memory)";
             return false;
-        case DibtoolOperation::Kind::Resize:
+        case DibtoolOperation::Kind::kResize:
             if (image.Resample(step.width, step.height)) return true;
             problem = step.spelling +
                       ": resampling failed (a header it cannot read, a size too large, or no memory)";
             return false;
-        case DibtoolOperation::Kind::TopDown:
+        case DibtoolOperation::Kind::kTopDown:
             image.SetRowOrder(true);
             return true;
-        case DibtoolOperation::Kind::BottomUp:
+        case DibtoolOperation::Kind::kBottomUp:
             image.SetRowOrder(false);
             return true;
-        case DibtoolOperation::Kind::SwapRedBlue:
+        case DibtoolOperation::Kind::kSwapRedBlue:
             // The swap itself ignores other depths without a word; a script should hear of it.
             if (image.header->biBitCount != 24) {
                 problem = step.spelling + ": the image has " + std::to_string(image.header->biBitCount) +
@@ -71,7 +71,7 @@ int main(int argc, char **argv) {
     if (const int status = ReadDibtoolCommandLine(argc, argv, command); status >= 0) return status;
     std::string error;
     const OutputType type = OutputTypeOf(command.output);
-    if (type == OutputType::Unknown) {
+    if (type == OutputType::kUnknown) {
         std::fprintf(stderr, "dibtool: %s: the output name must end in .tga or .bmp\n",
                      command.output.c_str());
         return kBadCommandLine;
@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
     const bool written = WriteFileReplacing(
         command.output,
         [&](const std::string &temporary, std::string *problem) {
-            if (type == OutputType::Bmp) return WriteBmpFile(temporary, image, problem);
+            if (type == OutputType::kBmp) return WriteBmpFile(temporary, image, problem);
             if (WriteTga(temporary.c_str(), image, nullptr, 0)) return true;
             *problem =
                 "cannot write the TGA file (a header it cannot read, a size beyond 32767 x 65535, "
