@@ -12,55 +12,8 @@
 #include "host/document.h"
 #include "host/host_session.h"
 #include "hostapi/host_function_table.h"
+#include "tests/support/failing_allocation.h"
 #include "tests/support/temp_dir.h"
-
-namespace {
-
-// Allocations still allowed before the next one fails; negative: no limit.
-std::atomic<long> g_allocations_left{-1};
-
-bool AllocationRefused() {
-    long left = g_allocations_left.load();
-    while (left >= 0) {
-        if (g_allocations_left.compare_exchange_weak(left, left - 1)) return left == 0;
-    }
-    return false;
-}
-
-void *Allocate(std::size_t bytes) {
-    if (AllocationRefused()) return nullptr;
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
-
-}  // namespace
-
-// This program's own allocator, so that a chosen allocation can fail; it serves
-// the host library in the same process too.
-void *operator new(std::size_t bytes) {
-    if (void *block = Allocate(bytes)) return block;
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t bytes) {
-    return operator new(bytes);
-}
-void *operator new(std::size_t bytes, const std::nothrow_t &) noexcept {
-    return Allocate(bytes);
-}
-void *operator new[](std::size_t bytes, const std::nothrow_t &) noexcept {
-    return Allocate(bytes);
-}
-void operator delete(void *block) noexcept {
-    std::free(block);
-}
-void operator delete[](void *block) noexcept {
-    std::free(block);
-}
-void operator delete(void *block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void *block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace {
 
@@ -87,10 +40,9 @@ TEST(OutOfMemory, EveryFailedAllocationEndsTheExportCleanly) {
     int failures = 0;
     for (long allowed = 0;; ++allowed) {
         SCOPED_TRACE(allowed);
-        g_allocations_left = allowed;
+        testing_support::FailAllocationAfter(allowed);
         const int result = ExportDocument(path.c_str(), const_cast<standin::Document *>(&doc));
-        const bool limit_reached = g_allocations_left.load() < 0;
-        g_allocations_left = -1;
+        const bool limit_reached = testing_support::EndAllocationLimit();
 
         EXPECT_EQ(standin::LiveDetachedObjects(), 0u);
         if (!limit_reached) {

@@ -14,71 +14,11 @@
 
 #include "host/document.h"
 #include "host/host_session.h"
+#include "tests/support/failing_allocation.h"
 #include "tests/support/temp_dir.h"
 
 extern "C" int MQInit(const char *exe_path);
 extern "C" int MQExportFile(int index, const char *filename, MQDocument doc);
-
-namespace {
-
-// What a refused allocation throws.
-enum class Refusal { kBadAlloc, kLengthError, kForeign };
-// An exception that derives from nothing standard.
-struct ForeignError {};
-
-// Allocations still allowed before the next one is refused; negative: no limit.
-std::atomic<long> g_allocations_left{-1};
-std::atomic<Refusal> g_refusal{Refusal::kBadAlloc};
-
-bool AllocationRefused() {
-    long left = g_allocations_left.load();
-    while (left >= 0) {
-        if (g_allocations_left.compare_exchange_weak(left, left - 1)) return left == 0;
-    }
-    return false;
-}
-
-void *Allocate(std::size_t bytes) {
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
-
-}  // namespace
-
-void *operator new(std::size_t bytes) {
-    if (AllocationRefused()) {
-        switch (g_refusal.load()) {
-            case Refusal::kBadAlloc:
-                throw std::bad_alloc();
-            case Refusal::kLengthError:
-                throw std::length_error("refused");
-            case Refusal::kForeign:
-                throw ForeignError();
-        }
-    }
-    if (void *block = Allocate(bytes)) return block;
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t bytes) {
-    return operator new(bytes);
-}
-void *operator new(std::size_t bytes, const std::nothrow_t &) noexcept {
-    return AllocationRefused() ? nullptr : Allocate(bytes);
-}
-void *operator new[](std::size_t bytes, const std::nothrow_t &) noexcept {
-    return AllocationRefused() ? nullptr : Allocate(bytes);
-}
-void operator delete(void *block) noexcept {
-    std::free(block);
-}
-void operator delete[](void *block) noexcept {
-    std::free(block);
-}
-void operator delete(void *block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void *block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace {
 
@@ -97,7 +37,9 @@ standin::Document Scene() {
     return doc;
 }
 
-class ExceptionBoundary : public testing::TestWithParam<Refusal> {};
+using testing_support::AllocationFailure;
+
+class ExceptionBoundary : public testing::TestWithParam<AllocationFailure> {};
 
 TEST_P(ExceptionBoundary, EveryRefusedAllocationEndsTheExportCleanly) {
     ASSERT_EQ(MQInit(standin::HostModulePath().c_str()), 1);
@@ -114,20 +56,18 @@ TEST_P(ExceptionBoundary, EveryRefusedAllocationEndsTheExportCleanly) {
     ASSERT_FALSE(complete.empty());
     std::filesystem::remove(sdf);
 
-    g_refusal = GetParam();
     int failures = 0;
     for (long allowed = 0;; ++allowed) {
         SCOPED_TRACE(allowed);
         int result = -1;
         bool escaped = false;
-        g_allocations_left = allowed;
+        testing_support::FailAllocationAfter(allowed, GetParam());
         try {
             result = MQExportFile(0, output.c_str(), &doc);
         } catch (...) {
             escaped = true;
         }
-        const bool limit_reached = g_allocations_left.load() < 0;
-        g_allocations_left = -1;
+        const bool limit_reached = testing_support::EndAllocationLimit();
 
         EXPECT_FALSE(escaped) << "an exception crossed the entry point";
         EXPECT_EQ(standin::LiveDetachedObjects(), 0u);
@@ -154,14 +94,15 @@ TEST_P(ExceptionBoundary, EveryRefusedAllocationEndsTheExportCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ExceptionBoundary,
-                         testing::Values(Refusal::kBadAlloc, Refusal::kLengthError, Refusal::kForeign),
-                         [](const testing::TestParamInfo<Refusal> &param) {
+                         testing::Values(AllocationFailure::kOutOfMemory, AllocationFailure::kLengthError,
+                                         AllocationFailure::kForeign),
+                         [](const testing::TestParamInfo<AllocationFailure> &param) {
                              switch (param.param) {
-                                 case Refusal::kBadAlloc:
+                                 case AllocationFailure::kOutOfMemory:
                                      return std::string("bad_alloc");
-                                 case Refusal::kLengthError:
+                                 case AllocationFailure::kLengthError:
                                      return std::string("length_error");
-                                 case Refusal::kForeign:
+                                 case AllocationFailure::kForeign:
                                      return std::string("foreign");
                              }
                              return std::string();

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
 // Allocations still allowed before the next one fails; negative: no limit.
 std::atomic<long> g_allocations_left{-1};
 std::atomic<bool> g_refused{false};
+std::atomic<testing_support::AllocationFailure> g_failure{testing_support::AllocationFailure::kOutOfMemory};
 
 bool AllocationRefused() {
     long left = g_allocations_left.load();
@@ -42,8 +44,9 @@ void *__wrap_realloc(void *block, std::size_t bytes) {
 
 namespace testing_support {
 
-void FailAllocationAfter(long allowed) {
+void FailAllocationAfter(long allowed, AllocationFailure how) {
     g_refused = false;
+    g_failure = how;
     g_allocations_left = allowed;
 }
 
@@ -57,9 +60,17 @@ bool EndAllocationLimit() {
 // The program's own operator new, so that a chosen allocation can fail; it
 // serves shared libraries loaded into the same process too.
 void *operator new(std::size_t bytes) {
-    if (!AllocationRefused()) {
-        if (void *block = __real_malloc(bytes == 0 ? 1 : bytes)) return block;
+    if (AllocationRefused()) {
+        switch (g_failure.load()) {
+            case testing_support::AllocationFailure::kOutOfMemory:
+                throw std::bad_alloc();
+            case testing_support::AllocationFailure::kLengthError:
+                throw std::length_error("refused by the test");
+            case testing_support::AllocationFailure::kForeign:
+                throw testing_support::ForeignAllocationError();
+        }
     }
+    if (void *block = __real_malloc(bytes == 0 ? 1 : bytes)) return block;
     throw std::bad_alloc();
 }
 void *operator new[](std::size_t bytes) {

@@ -8,9 +8,18 @@
 
 namespace testing_support {
 
-// Lets `allowed` more allocations succeed and fails the one after; then all
-// succeed again. Negative: no allocation fails.
-void FailAllocationAfter(long allowed);
+// What the refused allocation does in operator new; malloc and nothrow new
+// return null whatever is chosen.
+enum class AllocationFailure {
+    kOutOfMemory,  // throws std::bad_alloc
+    kLengthError,  // throws std::length_error, as a size beyond a container's reach does
+    kForeign,      // throws ForeignAllocationError, which derives from nothing standard
+};
+struct ForeignAllocationError {};
+
+// Lets `allowed` more allocations succeed and fails the one after as `how`
+// says; then all succeed again. Negative: no allocation fails.
+void FailAllocationAfter(long allowed, AllocationFailure how = AllocationFailure::kOutOfMemory);
 
 // Ends the limit; true when it made an allocation fail since it was set.
 bool EndAllocationLimit();
