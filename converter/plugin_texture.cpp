@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/bitmap_header.h"
+#include "image/image_blocks.h"
 #include "image/tga_file.h"
 #include "platform/checked_size.h"
 #include "platform/local_memory.h"
@@ -10,22 +11,7 @@
 
 namespace ovx_converter {
 
-namespace {
-
-// The two blocks the image library hands over, freed on every path.
-struct Blocks {
-    void *header = nullptr;
-    void *pixels = nullptr;
-    Blocks() = default;
-    Blocks(const Blocks &) = delete;
-    Blocks &operator=(const Blocks &) = delete;
-    ~Blocks() {
-        if (header != nullptr) LocalFree(static_cast<HLOCAL>(header));
-        if (pixels != nullptr) LocalFree(static_cast<HLOCAL>(pixels));
-    }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 bool DecodePluginTga(const std::uint8_t *bytes, std::size_t size, RgbImage *image, std::string *problem) {
     TgaHeader tga{};
@@ -58,7 +44,7 @@ bool DecodePluginTga(const std::uint8_t *bytes, std::size_t size, RgbImage *imag
         *problem = "shorter than its header announces";
         return false;
     }
-    Blocks blocks;
+    HandedOverBlocks blocks;
     if (!ReadTgaFile(bytes, size, ImageReadOptions{}, &blocks.header, &blocks.pixels, problem)) return false;
     const auto &info = *static_cast<const BitmapInfoHeader *>(blocks.header);
     const auto *rows = static_cast<const std::uint8_t *>(blocks.pixels);

@@ -73,3 +73,8 @@ void ImageBlocks::Detach(void **header, void **pixels) {
     header_ = nullptr;
     pixels_ = nullptr;
 }
+
+HandedOverBlocks::~HandedOverBlocks() {
+    if (header != nullptr) LocalFree(static_cast<HLOCAL>(header));
+    if (pixels != nullptr) LocalFree(static_cast<HLOCAL>(pixels));
+}

@@ -46,3 +46,17 @@ private:
     std::uint8_t *pixels_ = nullptr;
     std::uint32_t palette_entries_ = 0, stride_ = 0, rows_ = 0;
 };
+
+// The two blocks a reader has handed over, owned until this object goes and
+// then freed as the host's receiver frees them (LocalFree).
+struct HandedOverBlocks {
+    void *header = nullptr;
+    void *pixels = nullptr;
+
+    HandedOverBlocks() = default;
+    HandedOverBlocks(const HandedOverBlocks &) = delete;
+    HandedOverBlocks &operator=(const HandedOverBlocks &) = delete;
+    ~HandedOverBlocks();
+
+    const BitmapInfoHeader &info() const { return *static_cast<const BitmapInfoHeader *>(header); }
+};

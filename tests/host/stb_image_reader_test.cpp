@@ -20,6 +20,7 @@
 #include "host/jpeg_reader.h"
 #include "host/png_reader.h"
 #include "image/bitmap_header.h"
+#include "image/image_blocks.h"
 #include "platform/local_memory.h"
 
 namespace standin {
@@ -27,19 +28,7 @@ namespace {
 
 constexpr std::uint32_t kWidth = 5, kHeight = 3;
 
-// The two blocks a reader hands over, freed as the host's receiver frees them.
-struct Blocks {
-    void *header = nullptr;
-    void *pixels = nullptr;
-    Blocks() = default;
-    Blocks(const Blocks &) = delete;
-    Blocks &operator=(const Blocks &) = delete;
-    ~Blocks() {
-        if (header != nullptr) LocalFree(static_cast<HLOCAL>(header));
-        if (pixels != nullptr) LocalFree(static_cast<HLOCAL>(pixels));
-    }
-    const BitmapInfoHeader &info() const { return *static_cast<const BitmapInfoHeader *>(header); }
-};
+using Blocks = HandedOverBlocks;
 
 // Every pixel as blue, green, red, alpha (255 where the depth has none), top row first.
 std::vector<std::array<std::uint8_t, 4>> Colours(const Blocks &blocks) {

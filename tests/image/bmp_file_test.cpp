@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/bitmap_header.h"
+#include "image/image_blocks.h"
 #include "platform/local_memory.h"
 #include "tests/support/bmp_file.h"
 
@@ -21,17 +22,7 @@ using testing_support::Colour;
 using Bytes = std::vector<std::uint8_t>;
 
 // The two blocks a load hands over, freed as the receiver would free them.
-struct Loaded {
-    void *header = nullptr;
-    void *pixels = nullptr;
-    Loaded() = default;
-    Loaded(const Loaded &) = delete;
-    Loaded &operator=(const Loaded &) = delete;
-    ~Loaded() {
-        if (header != nullptr) LocalFree(static_cast<HLOCAL>(header));
-        if (pixels != nullptr) LocalFree(static_cast<HLOCAL>(pixels));
-    }
-    const BitmapInfoHeader &info() const { return *static_cast<const BitmapInfoHeader *>(header); }
+struct Loaded : HandedOverBlocks {
     const std::uint8_t *palette() const { return static_cast<const std::uint8_t *>(header) + 40; }
     Bytes pixel_bytes() const {
         const auto *p = static_cast<const std::uint8_t *>(pixels);
