@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 scripts/check-format.sh
+scripts/check-layers.sh
 scripts/setup-windows.sh
 cmake --workflow --preset release
 # The Debian package (in build/release/packages); the test command makes the Windows zips.
