@@ -1,5 +1,6 @@
 #include "export/sdf_writer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "export/axis_conversion.h"
+#include "export/format_runs.h"
 #include "export/gather_mesh.h"
 #include "export/number_format.h"
 #include "hostapi/change_extension.h"
@@ -20,15 +22,15 @@ namespace {
 
 // The rows of an identity rotation that open every node transform.
 constexpr std::string_view kMatrixHead =
-    "\tMatrix3 \n\t{ \n"
-    "\t\tPoint3 \n\t\t{ \n\t\t\t1.000000 0.000000 0.000000 \n\t\t} \n"
-    "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 1.000000 0.000000 \n\t\t} \n"
-    "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 1.000000 \n\t\t} \n";
+    "\tMatrix3 \r\n\t{ \r\n"
+    "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t1.000000 0.000000 0.000000 \r\n\t\t} \r\n"
+    "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 1.000000 0.000000 \r\n\t\t} \r\n"
+    "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 1.000000 \r\n\t\t} \r\n";
 
 constexpr std::string_view kZeroTranslation =
-    "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 0.000000 \n\t\t} \n";
+    "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 0.000000 \r\n\t\t} \r\n";
 
-constexpr std::string_view kColorHead = "\t\t\t\t\tColor \n\t\t\t\t\t{ \n";
+constexpr std::string_view kColorHead = "\t\t\t\t\tColor \r\n\t\t\t\t\t{ \r\n";
 
 // A %f argument.
 struct Fixed {
@@ -55,7 +57,15 @@ constexpr std::size_t MostChars(Fixed) {
 // place costs less than formatting the numbers of every line anew.
 class DecimalCounter {
 public:
-    DecimalCounter() { std::memset(digits_, '0', sizeof digits_); }
+    explicit DecimalCounter(std::uint64_t start = 0) {
+        std::memset(digits_, '0', sizeof digits_);
+        char *at = digits_ + kDigits;
+        do {
+            *--at = static_cast<char>('0' + start % 10);
+            start /= 10;
+        } while (start != 0);
+        length_ = static_cast<std::size_t>(digits_ + kDigits - at);
+    }
     std::string_view text() const { return {digits_ + kDigits - length_, length_}; }
     void Increment() {
         char *at = digits_ + kDigits - 1;
@@ -100,9 +110,10 @@ char *Put(char *out, Next next) {
     return out;
 }
 
-// Formats one line straight into the writer's buffer: no intermediate string.
-template <typename... Pieces>
-void Emit(TextWriter &writer, const Pieces &...pieces) {
+// Formats one line straight into the sink's buffer (a TextWriter or a
+// TextBuffer): no intermediate string.
+template <typename Sink, typename... Pieces>
+void Emit(Sink &writer, const Pieces &...pieces) {
     const std::size_t most = (MostChars(pieces) + ...);
     assert(most <= TextWriter::kMaxReserve);
     char *out = writer.Reserve(most);
@@ -111,9 +122,10 @@ void Emit(TextWriter &writer, const Pieces &...pieces) {
 }
 
 // The point string; x arrives already negated where the file wants it.
-void EmitPoint3(TextWriter &writer, float x, float y, float z) {
-    Emit(writer, "\t\t\t\tPoint3 \n\t\t\t\t{ \n\t\t\t\t\t", Fixed{x}, " ", Fixed{y}, " ", Fixed{z},
-         " \n\t\t\t\t} \n");
+template <typename Sink>
+void EmitPoint3(Sink &writer, float x, float y, float z) {
+    Emit(writer, "\t\t\t\tPoint3 \r\n\t\t\t\t{ \r\n\t\t\t\t\t", Fixed{x}, " ", Fixed{y}, " ", Fixed{z},
+         " \r\n\t\t\t\t} \r\n");
 }
 
 // The triangles of a face in the file's corner order: (0, 2, 1) for a triangle,
@@ -136,23 +148,23 @@ std::string_view TerminatedName(char *buffer) {
 // The material written for a document without materials, and for a slot the
 // host has no material for: the list then still holds one block per slot.
 void EmitDefaultMaterial(TextWriter &writer) {
-    writer.Write("\t\t\t\tMaterial \n\t\t\t\t{ \n\t\t\t\t\t\"Zizaredede\" \n");
+    writer.Write("\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n\t\t\t\t\t\"Zizaredede\" \r\n");
     writer.Write(kColorHead);
     writer.Write(
-        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Ambient */ \n\t\t\t\t\t1.000000 \n");
+        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \r\n\t\t\t\t\t} /* Ambient */ \r\n\t\t\t\t\t1.000000 \r\n");
     writer.Write(kColorHead);
     writer.Write(
-        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Diffuse */ \n\t\t\t\t\t1.000000 \n");
+        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \r\n\t\t\t\t\t} /* Diffuse */ \r\n\t\t\t\t\t1.000000 \r\n");
     writer.Write(kColorHead);
     writer.Write(
-        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Specular */ \n\t\t\t\t\t1.000000 \n");
-    writer.Write("\t\t\t\t\t0.000000 /* Power */ \n");
-    writer.Write("\t\t\t\t\t1.000000 /* Opacity */ \n");
-    writer.Write("\t\t\t\t\t0.000000 /* Opacity Pct */ \n");
-    writer.Write("\t\t\t\t\t0.000000 /* Shinniness Pct */ \n");
+        "\t\t\t\t\t\t1.000000 1.000000 1.000000 \r\n\t\t\t\t\t} /* Specular */ \r\n\t\t\t\t\t1.000000 \r\n");
+    writer.Write("\t\t\t\t\t0.000000 /* Power */ \r\n");
+    writer.Write("\t\t\t\t\t1.000000 /* Opacity */ \r\n");
+    writer.Write("\t\t\t\t\t0.000000 /* Opacity Pct */ \r\n");
+    writer.Write("\t\t\t\t\t0.000000 /* Shinniness Pct */ \r\n");
     writer.Write(kColorHead);
-    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \n\t\t\t\t\t} /* Emmisive */ \n");
-    writer.Write("\t\t\t\t} \n");
+    writer.Write("\t\t\t\t\t\t1.000000 1.000000 1.000000 \r\n\t\t\t\t\t} /* Emmisive */ \r\n");
+    writer.Write("\t\t\t\t} \r\n");
 }
 
 void EmitMaterial(TextWriter &writer, MQMaterial material) {
@@ -162,22 +174,25 @@ void EmitMaterial(TextWriter &writer, MQMaterial material) {
     Host().MQMat_GetName(material, name, kHostTextSize);
     const Fixed r{rgb[0]}, g{rgb[1]}, b{rgb[2]};
 
-    Emit(writer, "\t\t\t\tMaterial \n\t\t\t\t{ \n\t\t\t\t\t\"", TerminatedName(name), "\" \n");
+    Emit(writer, "\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n\t\t\t\t\t\"", TerminatedName(name), "\" \r\n");
     writer.Write(kColorHead);
-    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \n\t\t\t\t\t} /* Ambient */ \n\t\t\t\t\t1.000000 \n");
+    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b,
+         " \r\n\t\t\t\t\t} /* Ambient */ \r\n\t\t\t\t\t1.000000 \r\n");
     writer.Write(kColorHead);
-    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \n\t\t\t\t\t} /* Diffuse */ \n\t\t\t\t\t1.000000 \n");
+    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b,
+         " \r\n\t\t\t\t\t} /* Diffuse */ \r\n\t\t\t\t\t1.000000 \r\n");
     writer.Write(kColorHead);
-    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \n\t\t\t\t\t} /* Specular */ \n\t\t\t\t\t1.000000 \n");
+    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b,
+         " \r\n\t\t\t\t\t} /* Specular */ \r\n\t\t\t\t\t1.000000 \r\n");
     // The specular value is written as the power, and the power, scaled by
     // 0.01 held as a float, as the shininess: the reader expects them so.
-    Emit(writer, "\t\t\t\t\t", Fixed{Host().MQMat_GetSpecular(material)}, " /* Power */ \n");
-    writer.Write("\t\t\t\t\t1.000000 /* Opacity */ \n");
-    writer.Write("\t\t\t\t\t0.000000 /* Opacity Pct */ \n");
+    Emit(writer, "\t\t\t\t\t", Fixed{Host().MQMat_GetSpecular(material)}, " /* Power */ \r\n");
+    writer.Write("\t\t\t\t\t1.000000 /* Opacity */ \r\n");
+    writer.Write("\t\t\t\t\t0.000000 /* Opacity Pct */ \r\n");
     const double power = Host().MQMat_GetPower(material);
-    Emit(writer, "\t\t\t\t\t", Fixed{power * static_cast<double>(0.01f)}, " /* Shinniness Pct */ \n");
+    Emit(writer, "\t\t\t\t\t", Fixed{power * static_cast<double>(0.01f)}, " /* Shinniness Pct */ \r\n");
     writer.Write(kColorHead);
-    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \n\t\t\t\t\t} /* Emmisive */ \n");
+    Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \r\n\t\t\t\t\t} /* Emmisive */ \r\n");
 
     char texture[kHostTextSize] = {};
     Host().MQMat_GetTextureName(material, texture, kHostTextSize);
@@ -186,16 +201,16 @@ void EmitMaterial(TextWriter &writer, MQMaterial material) {
     // A name whose ".tga" form does not fit names no texture: the texture pass
     // refuses such a name before the scene is written.
     if (texture[0] != '\0' && ChangeExtension(tga, texture, ".tga") == 1) {
-        writer.Write("\t\t\t\t\tTextureUnits[1] \n\t\t\t\t\t{ \n");
-        writer.Write("\t\t\t\t\t\tTexmap \n\t\t\t\t\t\t{ \n");
-        writer.Write("\t\t\t\t\t\t\t\"Diffuse\" /* TexType */ \n");
-        writer.Write("\t\t\t\t\t\t\t1.000000 /* Tex Pct */ \n");
-        writer.Write("\t\t\t\t\t\t\tTexture \n\t\t\t\t\t\t\t{ \n");
-        Emit(writer, "\t\t\t\t\t\t\t\t\"", TerminatedName(tga), "\" \n\t\t\t\t\t\t\t} \n");
-        writer.Write("\t\t\t\t\t\t}\n\t\t\t\t\t}/* End of TexUnits */ \n\t\t\t\t} \n");
+        writer.Write("\t\t\t\t\tTextureUnits[1] \r\n\t\t\t\t\t{ \r\n");
+        writer.Write("\t\t\t\t\t\tTexmap \r\n\t\t\t\t\t\t{ \r\n");
+        writer.Write("\t\t\t\t\t\t\t\"Diffuse\" /* TexType */ \r\n");
+        writer.Write("\t\t\t\t\t\t\t1.000000 /* Tex Pct */ \r\n");
+        writer.Write("\t\t\t\t\t\t\tTexture \r\n\t\t\t\t\t\t\t{ \r\n");
+        Emit(writer, "\t\t\t\t\t\t\t\t\"", TerminatedName(tga), "\" \r\n\t\t\t\t\t\t\t} \r\n");
+        writer.Write("\t\t\t\t\t\t}\r\n\t\t\t\t\t}/* End of TexUnits */ \r\n\t\t\t\t} \r\n");
     } else {
-        writer.Write("\t\t\t\t\tTextureUnits[0] \n\t\t\t\t\t{ \n");
-        writer.Write("\t\t\t\t\t}/* End of TexUnits */ \n\t\t\t\t} \n");
+        writer.Write("\t\t\t\t\tTextureUnits[0] \r\n\t\t\t\t\t{ \r\n");
+        writer.Write("\t\t\t\t\t}/* End of TexUnits */ \r\n\t\t\t\t} \r\n");
     }
 }
 
@@ -203,11 +218,11 @@ void EmitMaterial(TextWriter &writer, MQMaterial material) {
 int EmitMaterials(TextWriter &writer, MQDocument doc) {
     const int material_count = Host().MQDoc_GetMaterialCount(doc);
     if (material_count <= 0) {
-        writer.Write("\t\t\tMaterialArray[1] \n\t\t\t{ \n");
+        writer.Write("\t\t\tMaterialArray[1] \r\n\t\t\t{ \r\n");
         EmitDefaultMaterial(writer);
         return 1;
     }
-    Emit(writer, "\t\t\tMaterialArray[", std::int64_t{material_count}, "] \n\t\t\t{ \n");
+    Emit(writer, "\t\t\tMaterialArray[", std::int64_t{material_count}, "] \r\n\t\t\t{ \r\n");
     for (int i = 0; i < material_count; ++i) {
         const MQMaterial material = Host().MQDoc_GetMaterial(doc, i);
         if (material == nullptr)
@@ -218,15 +233,49 @@ int EmitMaterials(TextWriter &writer, MQDocument doc) {
     return material_count;
 }
 
+// Runs are long enough that handing one to another thread pays, and short
+// enough that the one held aside stays small (a few hundred kilobytes).
+constexpr std::size_t kRunTriangles = 2048;
+constexpr std::size_t kRunPoints = 4096;
+
+std::size_t RunsOf(std::size_t count, std::size_t per_run) {
+    return (count + per_run - 1) / per_run;
+}
+
+// The first face of a run of faces and the number of its first triangle.
+struct FaceRun {
+    std::size_t first_face;
+    std::int64_t first_triangle;
+};
+
+// Cuts the faces into runs of about kRunTriangles triangles each.
+std::vector<FaceRun> CutFaceRuns(const GatheredMesh &mesh, std::size_t face_count) {
+    std::vector<FaceRun> runs;
+    std::int64_t triangle = 0, run_end = 0;
+    for (std::size_t f = 0; f < face_count; ++f) {
+        if (triangle >= run_end) {
+            runs.push_back({f, triangle});
+            run_end = triangle + static_cast<std::int64_t>(kRunTriangles);
+        }
+        triangle += TrianglesOf(mesh.face_size(f));
+    }
+    return runs;
+}
+
 // A per-triangle list of corner numbers (FaceNormals, FaceTexCoords): triangle
 // t owns the corners 3t, 3t + 1 and 3t + 2, so both columns only count up.
-void EmitCornerLists(TextWriter &writer, std::string_view head, std::string_view label,
+void EmitCornerLists(TextWriter &writer, unsigned threads, std::string_view head, std::string_view label,
                      std::string_view close, std::int64_t triangle_count) {
-    Emit(writer, head, triangle_count, "] \n\t\t\t{ \n");
-    DecimalCounter corner, triangle;
-    for (std::int64_t t = 0; t < triangle_count; ++t)
-        Emit(writer, "\t\t\t\t", Next{&corner}, " ", Next{&corner}, " ", Next{&corner}, label,
-             Next{&triangle}, " */ \n");
+    Emit(writer, head, triangle_count, "] \r\n\t\t\t{ \r\n");
+    const auto count = static_cast<std::size_t>(triangle_count);
+    FormatRuns(writer, RunsOf(count, kRunTriangles), threads, [&](auto &sink, std::size_t run) {
+        const std::size_t first = run * kRunTriangles;
+        const std::size_t end = std::min(count, first + kRunTriangles);
+        DecimalCounter corner(3 * std::uint64_t{first}), triangle(first);
+        for (std::size_t t = first; t < end; ++t)
+            Emit(sink, "\t\t\t\t", Next{&corner}, " ", Next{&corner}, " ", Next{&corner}, label,
+                 Next{&triangle}, " */ \r\n");
+    });
     writer.Write(close);
 }
 
@@ -236,28 +285,30 @@ void EmitCornerLists(TextWriter &writer, std::string_view head, std::string_view
 // export time is the same in every file on purpose.
 void WriteSceneHeader(TextWriter &writer) {
     writer.Write(
-        "\nSDFFile \n{ \n\tVersion\n\t{ \n\t\t1 \n\t} \n\tExportTime \n\t{ \n"
-        "\t\t\"Thu Jan 11 10:42:35 2001\" \n\t} \n} \n");
-    writer.Write("Camera \n{ \n\t\"Default\" /* Name */ \n\t\"<NULL>\" /* Parent Name */ \n");
+        "\r\nSDFFile \r\n{ \r\n\tVersion\r\n\t{ \r\n\t\t1 \r\n\t} \r\n\tExportTime \r\n\t{ \r\n"
+        "\t\t\"Thu Jan 11 10:42:35 2001\" \r\n\t} \r\n} \r\n");
+    writer.Write("Camera \r\n{ \r\n\t\"Default\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n");
     writer.Write(kMatrixHead);
     writer.Write(
-        "\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 3000.000000 \n\t\t} \n\t} /* NodeTransform */ \n");
-    writer.Write("\t\"Perspective\" /* Camera Type */ \n");
-    writer.Write("\t10.000000 /* Height */ \n");
-    writer.Write("\tColor \n\t{ \n\t\t0.000000 0.000000 0.000000 \n\t} /* Clear Color */ \n} \n");
-    writer.Write("Light \n{ \n\t\"Default\" /* Name */ \n\t\"<NULL>\" /* Parent Name */ \n");
+        "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 3000.000000 \r\n\t\t} \r\n\t} /* NodeTransform */ "
+        "\r\n");
+    writer.Write("\t\"Perspective\" /* Camera Type */ \r\n");
+    writer.Write("\t10.000000 /* Height */ \r\n");
+    writer.Write("\tColor \r\n\t{ \r\n\t\t0.000000 0.000000 0.000000 \r\n\t} /* Clear Color */ \r\n} \r\n");
+    writer.Write("Light \r\n{ \r\n\t\"Default\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n");
     writer.Write(kMatrixHead);
-    writer.Write("\t\tPoint3 \n\t\t{ \n\t\t\t5000.000000 5000.000000 5000.000000 \n\t\t} \n");
-    writer.Write("\t} /* NodeTransform */ \n");
-    writer.Write("\tLightData \n\t{ \n");
-    writer.Write("\t\t\"DIRECTIONAL\" /* Light Type */ \n");
-    writer.Write("\t\tColor \n\t\t{ \n\t\t\t1.000000 1.000000 1.000000 \n\t\t} /* Light Color */ \n");
-    writer.Write("\t\tPoint3 \n\t\t{ \n\t\t\t0.000000 0.000000 0.000000 \n\t\t} /* Attenuation */ \n");
-    writer.Write("\t\t0.000000 /* Spot Angle */ \n\t} \n} \n");
-    writer.Write("Group \n{ \n\t\"<NULL>\" /* Name */ \n\t\"<NULL>\" /* Parent Name */ \n");
+    writer.Write("\t\tPoint3 \r\n\t\t{ \r\n\t\t\t5000.000000 5000.000000 5000.000000 \r\n\t\t} \r\n");
+    writer.Write("\t} /* NodeTransform */ \r\n");
+    writer.Write("\tLightData \r\n\t{ \r\n");
+    writer.Write("\t\t\"DIRECTIONAL\" /* Light Type */ \r\n");
+    writer.Write("\t\tColor \r\n\t\t{ \r\n\t\t\t1.000000 1.000000 1.000000 \r\n\t\t} /* Light Color */ \r\n");
+    writer.Write(
+        "\t\tPoint3 \r\n\t\t{ \r\n\t\t\t0.000000 0.000000 0.000000 \r\n\t\t} /* Attenuation */ \r\n");
+    writer.Write("\t\t0.000000 /* Spot Angle */ \r\n\t} \r\n} \r\n");
+    writer.Write("Group \r\n{ \r\n\t\"<NULL>\" /* Name */ \r\n\t\"<NULL>\" /* Parent Name */ \r\n");
     writer.Write(kMatrixHead);
     writer.Write(kZeroTranslation);
-    writer.Write("\t} /* NodeTransform */ \n}\n");
+    writer.Write("\t} /* NodeTransform */ \r\n}\r\n");
 }
 
 void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record) {
@@ -301,90 +352,109 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     // Head of the model.
     char name[kHostTextSize] = {};
     Host().MQObj_GetName(copy, name, kHostTextSize);
-    writer.Write("Model \n{ \n");
-    Emit(writer, "\t\"", TerminatedName(name), "\" /* Name */ \n");
-    writer.Write("\t\"<NULL>\" /* Parent Name */ \n");
+    writer.Write("Model \r\n{ \r\n");
+    Emit(writer, "\t\"", TerminatedName(name), "\" /* Name */ \r\n");
+    writer.Write("\t\"<NULL>\" /* Parent Name */ \r\n");
     writer.Write(kMatrixHead);
     writer.Write(kZeroTranslation);
-    writer.Write("\t} /* NodeTransform */ \n");
-    writer.Write("\tMeshGroup[1] \n\t{ \n");
-    writer.Write("\t\tMesh \n\t\t{ \n");
+    writer.Write("\t} /* NodeTransform */ \r\n");
+    writer.Write("\tMeshGroup[1] \r\n\t{ \r\n");
+    writer.Write("\t\tMesh \r\n\t\t{ \r\n");
 
     const int material_slots = EmitMaterials(writer, doc);
 
-    writer.Write("\t\t\t} \n\t\t\tMeshFormat \n\t\t\t{ \n");
-    Emit(writer, "\t\t\t\t", triangle_count, " /* Num Faces */ \n");
-    writer.Write("\t\t\t\t1 /* Face Positions */ \n");
-    writer.Write("\t\t\t\t1 /* Face Normals */ \n");
-    writer.Write("\t\t\t\t1 /* Face TexCoords */ \n");
-    writer.Write("\t\t\t\t1 /* Face Materials */ \n");
-    Emit(writer, "\t\t\t\t", static_cast<std::int64_t>(vertex_count), " /* Num Positions */ \n");
-    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num Normals */ \n");
-    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num TexCoords */ \n");
-    writer.Write("\t\t\t\t0 /* Num BaseVertices */ \n");
-    writer.Write("\t\t\t\t0 /* Has VertexWeights */ \n\t\t\t} \n");
+    writer.Write("\t\t\t} \r\n\t\t\tMeshFormat \r\n\t\t\t{ \r\n");
+    Emit(writer, "\t\t\t\t", triangle_count, " /* Num Faces */ \r\n");
+    writer.Write("\t\t\t\t1 /* Face Positions */ \r\n");
+    writer.Write("\t\t\t\t1 /* Face Normals */ \r\n");
+    writer.Write("\t\t\t\t1 /* Face TexCoords */ \r\n");
+    writer.Write("\t\t\t\t1 /* Face Materials */ \r\n");
+    Emit(writer, "\t\t\t\t", static_cast<std::int64_t>(vertex_count), " /* Num Positions */ \r\n");
+    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num Normals */ \r\n");
+    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num TexCoords */ \r\n");
+    writer.Write("\t\t\t\t0 /* Num BaseVertices */ \r\n");
+    writer.Write("\t\t\t\t0 /* Has VertexWeights */ \r\n\t\t\t} \r\n");
+
+    // The long blocks go in runs of faces, which the writer may format two at
+    // a time; each run knows the number of its first triangle.
+    const std::vector<FaceRun> face_runs = CutFaceRuns(mesh, face_count);
+    const unsigned threads = writer.format_threads();
+    const auto for_each_triangle = [&](std::size_t run, auto &&body) {
+        const std::size_t end = run + 1 < face_runs.size() ? face_runs[run + 1].first_face : face_count;
+        for (std::size_t f = face_runs[run].first_face; f < end; ++f) {
+            const std::int64_t triangles = TrianglesOf(mesh.face_size(f));
+            for (int corner = 0; corner < 3 * triangles; corner += 3) body(f, corner);
+        }
+    };
 
     // Face positions: each triangle's vertices in the file's corner order.
-    Emit(writer, "\t\t\tFacePositions[", triangle_count, "] \n\t\t\t{ \n");
-    DecimalCounter triangle;
-    for (std::size_t f = 0; f < face_count; ++f) {
-        const int *points = mesh.corner_vertices.data() + mesh.face_offsets[f];
-        for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); corner += 3) {
-            Emit(writer, "\t\t\t\t", std::int64_t{points[triangle_corners[corner]]}, " ",
+    Emit(writer, "\t\t\tFacePositions[", triangle_count, "] \r\n\t\t\t{ \r\n");
+    FormatRuns(writer, face_runs.size(), threads, [&](auto &sink, std::size_t run) {
+        DecimalCounter triangle(face_runs[run].first_triangle);
+        for_each_triangle(run, [&](std::size_t f, int corner) {
+            const int *points = mesh.corner_vertices.data() + mesh.face_offsets[f];
+            Emit(sink, "\t\t\t\t", std::int64_t{points[triangle_corners[corner]]}, " ",
                  std::int64_t{points[triangle_corners[corner + 1]]}, " ",
                  std::int64_t{points[triangle_corners[corner + 2]]}, " /* Face Positions ", Next{&triangle},
-                 " */ \n");
-        }
-    }
-    writer.Write("\t\t\t} /* Face Positions */ \n");
+                 " */ \r\n");
+        });
+    });
+    writer.Write("\t\t\t} /* Face Positions */ \r\n");
 
-    EmitCornerLists(writer, "\t\t\tFaceNormals[", " /* Face Normals: ", "\t\t\t} /* Face Normals */ \n",
-                    triangle_count);
-    EmitCornerLists(writer, "\t\t\tFaceTexCoords[", " /* Face TexCoords: ", "\t\t\t} /* FaceTexCoords */ \n",
-                    triangle_count);
+    EmitCornerLists(writer, threads, "\t\t\tFaceNormals[",
+                    " /* Face Normals: ", "\t\t\t} /* Face Normals */ \r\n", triangle_count);
+    EmitCornerLists(writer, threads, "\t\t\tFaceTexCoords[",
+                    " /* Face TexCoords: ", "\t\t\t} /* FaceTexCoords */ \r\n", triangle_count);
 
     // Face materials: an index the MaterialArray does not hold is written as 0,
     // like a negative one, so the file never names a missing material.
-    Emit(writer, "\t\t\tFaceMaterials[", triangle_count, "] \n\t\t\t{ \n");
-    DecimalCounter material_triangle;
-    for (std::size_t f = 0; f < face_count; ++f) {
-        int material = mesh.face_materials[f];
-        if (material < 0 || material >= material_slots) material = 0;
-        for (std::int64_t k = TrianglesOf(mesh.face_size(f)); k > 0; --k)
-            Emit(writer, "\t\t\t\t", std::int64_t{material}, " /* Face Material ", Next{&material_triangle},
-                 " */ \n");
-    }
-    writer.Write("\t\t\t} /* FaceMaterials */ \n");
+    Emit(writer, "\t\t\tFaceMaterials[", triangle_count, "] \r\n\t\t\t{ \r\n");
+    FormatRuns(writer, face_runs.size(), threads, [&](auto &sink, std::size_t run) {
+        DecimalCounter triangle(face_runs[run].first_triangle);
+        for_each_triangle(run, [&](std::size_t f, int) {
+            int material = mesh.face_materials[f];
+            if (material < 0 || material >= material_slots) material = 0;
+            Emit(sink, "\t\t\t\t", std::int64_t{material}, " /* Face Material ", Next{&triangle}, " */ \r\n");
+        });
+    });
+    writer.Write("\t\t\t} /* FaceMaterials */ \r\n");
 
-    Emit(writer, "\t\t\tPositions[", static_cast<std::int64_t>(vertex_count), "] \n\t\t\t{ \n");
+    Emit(writer, "\t\t\tPositions[", static_cast<std::int64_t>(vertex_count), "] \r\n\t\t\t{ \r\n");
     const float *positions = mesh.positions.data();
-    for (std::size_t v = 0; v < vertex_count; ++v)
-        EmitPoint3(writer, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
-    writer.Write("\t\t\t} /* Positions */ \n");
+    FormatRuns(writer, RunsOf(vertex_count, kRunPoints), threads, [&](auto &sink, std::size_t run) {
+        const std::size_t end = std::min(vertex_count, (run + 1) * kRunPoints);
+        for (std::size_t v = run * kRunPoints; v < end; ++v)
+            EmitPoint3(sink, -positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+    });
+    writer.Write("\t\t\t} /* Positions */ \r\n");
 
     // Normals, one per triangle corner, converted, with x negated.
-    Emit(writer, "\t\t\tNormals[", 3 * triangle_count, "] \n\t\t\t{ \n");
-    for (std::size_t f = 0; f < face_count; ++f) {
-        const float *face = normals.data() + std::size_t{mesh.face_offsets[f]} * 3;
-        for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); ++corner) {
-            const float *n = face + 3 * triangle_corners[corner];
-            EmitPoint3(writer, -n[0], n[1], n[2]);
-        }
-    }
-    writer.Write("\t\t\t} /* Normals  */ \n");
+    Emit(writer, "\t\t\tNormals[", 3 * triangle_count, "] \r\n\t\t\t{ \r\n");
+    FormatRuns(writer, face_runs.size(), threads, [&](auto &sink, std::size_t run) {
+        for_each_triangle(run, [&](std::size_t f, int corner) {
+            const float *face = normals.data() + std::size_t{mesh.face_offsets[f]} * 3;
+            for (int k = corner; k < corner + 3; ++k) {
+                const float *n = face + 3 * triangle_corners[k];
+                EmitPoint3(sink, -n[0], n[1], n[2]);
+            }
+        });
+    });
+    writer.Write("\t\t\t} /* Normals  */ \r\n");
 
     // Texture coordinates, (u, -v) per triangle corner.
-    Emit(writer, "\t\t\tTexCoords[", 3 * triangle_count, "] \n\t\t\t{ \n");
-    for (std::size_t f = 0; f < face_count; ++f) {
-        const float *uv = mesh.corner_texcoords.data() + 2 * std::size_t{mesh.face_offsets[f]};
-        for (int corner = 0; corner < 3 * TrianglesOf(mesh.face_size(f)); ++corner) {
-            const int k = triangle_corners[corner];
-            Emit(writer, "\t\t\t\tPoint2 \n\t\t\t\t{ \n\t\t\t\t\t", Fixed{uv[2 * k]}, " ",
-                 Fixed{-uv[2 * k + 1]}, " \n\t\t\t\t} \n");
-        }
-    }
-    writer.Write("\t\t\t} /* TexCoords  */ \n");
+    Emit(writer, "\t\t\tTexCoords[", 3 * triangle_count, "] \r\n\t\t\t{ \r\n");
+    FormatRuns(writer, face_runs.size(), threads, [&](auto &sink, std::size_t run) {
+        for_each_triangle(run, [&](std::size_t f, int corner) {
+            const float *uv = mesh.corner_texcoords.data() + 2 * std::size_t{mesh.face_offsets[f]};
+            for (int c = corner; c < corner + 3; ++c) {
+                const int k = triangle_corners[c];
+                Emit(sink, "\t\t\t\tPoint2 \r\n\t\t\t\t{ \r\n\t\t\t\t\t", Fixed{uv[2 * k]}, " ",
+                     Fixed{-uv[2 * k + 1]}, " \r\n\t\t\t\t} \r\n");
+            }
+        });
+    });
+    writer.Write("\t\t\t} /* TexCoords  */ \r\n");
 
-    writer.Write("\t\t} \n\t} /* Mesh Group */ \n");
-    writer.Write("} /* Model */  \n");
+    writer.Write("\t\t} \r\n\t} /* Mesh Group */ \r\n");
+    writer.Write("} /* Model */  \r\n");
 }

@@ -1,11 +1,15 @@
 #include "export/text_writer.h"
 
 #include <new>
-
-#include "platform/files.h"
+#include <thread>
 
 TextWriter::~TextWriter() {
     if (stream_ != nullptr) std::fclose(stream_);
+}
+
+// More than two threads would wait on the one that writes in order.
+unsigned TextWriter::DefaultFormatThreads() {
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
 bool TextWriter::Open(const char *path) {
@@ -14,7 +18,10 @@ bool TextWriter::Open(const char *path) {
         buffer_.reset(new (std::nothrow) char[kBufferSize]);
         if (!buffer_) return false;
     }
-    stream_ = OpenTextStream(path);
+    if (path == nullptr) return false;
+    stream_ = std::fopen(path, "wb");
+    // The writer's own buffer is the only one: the stream's would copy every byte again.
+    if (stream_ != nullptr) std::setvbuf(stream_, nullptr, _IONBF, 0);
     used_ = 0;
     failed_ = false;
     return stream_ != nullptr;
@@ -26,13 +33,15 @@ void TextWriter::Flush() {
     used_ = 0;
 }
 
+// A piece that does not fit goes to the stream as it is, after what is
+// buffered, rather than through the buffer in slices.
 void TextWriter::WriteSlow(std::string_view text) {
-    while (!text.empty()) {
-        Flush();
-        const std::size_t take = text.size() < kBufferSize ? text.size() : kBufferSize;
-        std::memcpy(buffer_.get(), text.data(), take);
-        used_ = take;
-        text.remove_prefix(take);
+    Flush();
+    if (text.size() < kBufferSize) {
+        std::memcpy(buffer_.get(), text.data(), text.size());
+        used_ = text.size();
+    } else if (!failed_ && std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
+        failed_ = true;
     }
 }
 

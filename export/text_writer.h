@@ -1,7 +1,9 @@
-// A buffered writer over the platform's text-mode stream (every "\n" reaches the
-// disk as CR LF). It owns the stream and its buffer; nothing beyond one buffer of
-// text is ever held, whatever the size of the file. The first failed write is
-// remembered, so a full disk is reported by Close instead of going unnoticed.
+// A buffered writer over a binary stream: the text arrives with its CR LF line
+// ends already in place, so the bytes are the same on every platform and no pass
+// translates them on the way to the disk. It owns the stream and its buffer;
+// nothing beyond one buffer of text is ever held, whatever the size of the file.
+// The first failed write is remembered, so a full disk is reported by Close
+// instead of going unnoticed.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +41,11 @@ public:
     }
     void Commit(const char *end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
+    // How many threads may format the long blocks of the text (see
+    // FormatRuns): two where the machine has a second core, unless set.
+    unsigned format_threads() const { return format_threads_; }
+    void set_format_threads(unsigned threads) { format_threads_ = threads < 1 ? 1 : threads; }
+
     // False once any write has failed.
     bool ok() const { return !failed_; }
 
@@ -49,7 +56,8 @@ public:
     static constexpr std::size_t kMaxReserve = 4096;
 
 private:
-    static constexpr std::size_t kBufferSize = 1 << 16;
+    // Large enough that the system sees few, long writes.
+    static constexpr std::size_t kBufferSize = 1 << 20;
 
     void Flush();
     void WriteSlow(std::string_view text);
@@ -58,4 +66,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
+    unsigned format_threads_ = DefaultFormatThreads();
+
+    static unsigned DefaultFormatThreads();
 };
