@@ -18,9 +18,6 @@ namespace {
 struct Session {
     std::mutex mutex;
     ExportOptions options;
-    // Read without the lock on every host call: an export makes millions of
-    // calls and records none of them unless a test asked.
-    std::atomic<bool> recording{false};
     std::vector<const char *> calls;
     std::vector<FileDialogInfo> dialogs;
     std::vector<std::string> dialog_titles;
@@ -34,6 +31,10 @@ Session &TheSession() {
 
 }  // namespace
 
+// A namespace-scope flag rather than a member of the session, so the test on
+// every host call is one load with no guard of a function-local static.
+std::atomic<bool> g_recording_calls{false};
+
 ExportOptions &Options() {
     return TheSession().options;
 }
@@ -44,13 +45,13 @@ void StartRecordingCalls() {
     s.calls.clear();
     s.dialogs.clear();
     s.dialog_titles.clear();
-    s.recording = true;
+    g_recording_calls = true;
 }
 
 void StopRecordingCalls() {
     Session &s = TheSession();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.recording = false;
+    g_recording_calls = false;
 }
 
 std::vector<std::string> RecordedCalls() {
@@ -71,18 +72,17 @@ std::vector<std::string> RecordedDialogTitles() {
     return s.dialog_titles;
 }
 
-void RecordCall(const char *name) {
+void RecordCallSlow(const char *name) {
     Session &s = TheSession();
-    if (!s.recording.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.recording) s.calls.push_back(name);
+    if (g_recording_calls) s.calls.push_back(name);
 }
 
 void RecordDialog(const char *title, const FileDialogInfo &record) {
     Session &s = TheSession();
-    if (!s.recording.load(std::memory_order_relaxed)) return;
+    if (!g_recording_calls.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.recording) return;
+    if (!g_recording_calls) return;
     s.dialogs.push_back(record);
     s.dialog_titles.emplace_back(title != nullptr ? title : "");
 }

@@ -1,6 +1,7 @@
 // The host functions' side of the session state; not part of the host's interface.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "host/document.h"
@@ -8,7 +9,14 @@
 
 namespace standin {
 
-void RecordCall(const char *name);
+// True while a test records the host calls. Read without the lock on every
+// host call: an export makes millions of calls and records none of them unless
+// a test asked, so the call that is not recorded costs one load and a branch.
+extern std::atomic<bool> g_recording_calls;
+void RecordCallSlow(const char *name);
+inline void RecordCall(const char *name) {
+    if (g_recording_calls.load(std::memory_order_relaxed)) RecordCallSlow(name);
+}
 void RecordDialog(const char *title, const FileDialogInfo &record);
 
 // Takes ownership of an object that no document holds and returns its handle.
