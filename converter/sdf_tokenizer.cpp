@@ -136,10 +136,8 @@ bool SdfTokenizer::ReadIndexEntry(std::uint32_t *values, int count) {
     const char *q = p;
     while (q != end_ && (*q == ' ' || *q == '\t')) ++q;
     if (end_ - q >= 2 && q[0] == '/' && q[1] == '*') {
-        for (q += 2;; ++q) {
-            if (end_ - q < 2 || *q == '\n') return false;
-            if (q[0] == '*' && q[1] == '/') break;
-        }
+        q = CommentClose(q + 2);
+        if (q == nullptr) return false;
         p = q + 2;
     }
     cursor_ = p;

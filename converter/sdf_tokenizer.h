@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -82,16 +83,30 @@ private:
                 ++*line;
             } else if (c == '/') {
                 if (end_ - p < 2 || p[1] != '*') return p;
-                const char *q = p + 2;
-                while (end_ - q >= 2 && *q != '\n' && (q[0] != '*' || q[1] != '/')) ++q;
-                if (end_ - q < 2 || *q == '\n') return p;
-                p = q + 1;
+                const char *close = CommentClose(p + 2);
+                if (close == nullptr) return p;
+                p = close + 1;
             } else if (c != ' ' && c != '\t' && c != '\r') {
                 return p;
             }
             ++p;
         }
         return p;
+    }
+    // The "*/" that closes a comment whose text starts at `p`, on the same
+    // line; null when the line or the block ends first.
+    const char *CommentClose(const char *p) const {
+        // Comments are a few words long and hold no other '*': two short
+        // searches beat testing every byte for both ends.
+        for (;;) {
+            const void *star = std::memchr(p, '*', static_cast<std::size_t>(end_ - p));
+            if (star == nullptr) return nullptr;
+            const char *at = static_cast<const char *>(star);
+            if (std::memchr(p, '\n', static_cast<std::size_t>(at - p)) != nullptr || end_ - at < 2)
+                return nullptr;
+            if (at[1] == '/') return at;
+            p = at + 1;
+        }
     }
     const char *SkipBlankRun(const char *p);
     const char *ParseFixedFloat(const char *p, float *value) const;

@@ -87,4 +87,58 @@ TEST(SdfTokenizerTest, WholeNumbersReadAsFromCharsAndRefuseTheRest) {
     EXPECT_EQ(tokenizer.problem(), "expected a whole number, found \"9223372036854775808\"");
 }
 
+// Comments end on their own line at the first "*/"; a '*' or '/' inside one
+// is text. Each case is read by the fast entry readers and by the token reader.
+struct CommentCase {
+    const char *name;
+    const char *text;
+    bool index_entry;  // ReadIndexEntry takes "1 2 3" and the comment
+    bool point_entry;  // ReadPointEntry takes the Point2 entry
+    bool tokens;       // Next reads every token to the end
+};
+
+class SdfTokenizerCommentTest : public testing::TestWithParam<CommentCase> {};
+
+TEST_P(SdfTokenizerCommentTest, CommentsEndOnTheirLineAtTheFirstClose) {
+    const CommentCase &c = GetParam();
+    TempDir dir;
+    for (const bool point : {false, true}) {
+        // The entry readers work within a block the token reader has loaded.
+        const std::string head = point ? "Array Point2 { 1.000000 2.000000 } " : "Array 1 2 3 ";
+        WriteFile(dir.File("c.sdf"), head + c.text);
+        SdfBlockReader reader;
+        ASSERT_TRUE(reader.Open(dir.File("c.sdf").c_str()));
+        SdfTokenizer tokenizer(reader);
+        ovx_converter::SdfToken token;
+        ASSERT_TRUE(tokenizer.Next(&token));
+        if (point) {
+            float values[2] = {};
+            // The point entry ends at its brace; the comment follows as space.
+            ASSERT_TRUE(tokenizer.ReadPointEntry("Point2", values, 2));
+            EXPECT_EQ(values[1], 2.0f);
+        } else {
+            std::uint32_t values[3] = {};
+            EXPECT_EQ(tokenizer.ReadIndexEntry(values, 3), c.index_entry);
+            if (!c.index_entry) continue;
+            EXPECT_EQ(values[2], 3u);
+        }
+        bool ok = true;
+        do {
+            ok = tokenizer.Next(&token);
+        } while (ok && token.kind != ovx_converter::SdfTokenKind::kEnd);
+        EXPECT_EQ(ok, c.tokens) << (point ? "after the point entry" : "after the index entry");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SdfTokenizerCommentTest,
+    testing::Values(CommentCase{"Plain", "/* Face Positions 12 */ \r\nnext", true, true, true},
+                    CommentCase{"StarsAndSlashesInside", "/* a * b / c ** d */\nnext", true, true, true},
+                    CommentCase{"ClosedRightAway", "/**/next", true, true, true},
+                    CommentCase{"AtTheEndOfTheFile", "/* last */", true, true, true},
+                    CommentCase{"OpenAtTheEndOfTheFile", "/* last *", false, true, false},
+                    CommentCase{"ClosedOnTheNextLine", "/* one \n two */ next", false, true, false},
+                    CommentCase{"StarBeforeTheLineEndOnly", "/* one *\n/ two */", false, true, false}),
+    [](const testing::TestParamInfo<CommentCase> &shape) { return shape.param.name; });
+
 }  // namespace
