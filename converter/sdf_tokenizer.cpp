@@ -36,6 +36,29 @@ constexpr std::array<CharClass, 256> kCharClass = MakeCharClass();
 
 }  // namespace
 
+// Blanks between the numbers of an entry come in runs ("\r\n" and a few tabs),
+// so the run is passed with one table look-up per byte and the rarer line feeds
+// and comments are handled apart.
+inline const char *SdfTokenizer::SkipSpace(const char *p, long *line) const {
+    while (p != end_) {
+        const CharClass kind = kCharClass[static_cast<unsigned char>(*p)];
+        if (kind == CharClass::kBlank) {
+            ++p;
+        } else if (kind == CharClass::kLineFeed) {
+            ++*line;
+            ++p;
+        } else if (kind == CharClass::kSlash) {
+            if (end_ - p < 2 || p[1] != '*') return p;
+            const char *close = CommentClose(p + 2);
+            if (close == nullptr) return p;
+            p = close + 2;
+        } else {
+            return p;
+        }
+    }
+    return p;
+}
+
 // Where the current line ends: its line feed, or the end of the text.
 const char *SdfTokenizer::LineEnd() const {
     const void *feed = std::memchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_));

@@ -76,23 +76,7 @@ private:
     // Past blanks, line feeds and comments from `p` within the block, counting
     // lines into `*line`. Stops at a comment that does not end on its line,
     // which the token reader then reports.
-    const char *SkipSpace(const char *p, long *line) const {
-        while (p != end_) {
-            const char c = *p;
-            if (c == '\n') {
-                ++*line;
-            } else if (c == '/') {
-                if (end_ - p < 2 || p[1] != '*') return p;
-                const char *close = CommentClose(p + 2);
-                if (close == nullptr) return p;
-                p = close + 1;
-            } else if (c != ' ' && c != '\t' && c != '\r') {
-                return p;
-            }
-            ++p;
-        }
-        return p;
-    }
+    inline const char *SkipSpace(const char *p, long *line) const;
     // The "*/" that closes a comment whose text starts at `p`, on the same
     // line; null when the line or the block ends first.
     const char *CommentClose(const char *p) const {
