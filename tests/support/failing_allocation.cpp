@@ -26,18 +26,20 @@ bool AllocationRefused() {
 
 }  // namespace
 
+// Visible to the program's shared libraries, which the sanitizer build's
+// runtime makes refer to these names too; the project hides symbols by default.
 extern "C" {
 void *__real_malloc(std::size_t bytes);
 void *__real_calloc(std::size_t count, std::size_t bytes);
 void *__real_realloc(void *block, std::size_t bytes);
 
-void *__wrap_malloc(std::size_t bytes) {
+__attribute__((visibility("default"))) void *__wrap_malloc(std::size_t bytes) {
     return AllocationRefused() ? nullptr : __real_malloc(bytes);
 }
-void *__wrap_calloc(std::size_t count, std::size_t bytes) {
+__attribute__((visibility("default"))) void *__wrap_calloc(std::size_t count, std::size_t bytes) {
     return AllocationRefused() ? nullptr : __real_calloc(count, bytes);
 }
-void *__wrap_realloc(void *block, std::size_t bytes) {
+__attribute__((visibility("default"))) void *__wrap_realloc(void *block, std::size_t bytes) {
     return AllocationRefused() ? nullptr : __real_realloc(block, bytes);
 }
 }
