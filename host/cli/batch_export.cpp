@@ -64,16 +64,16 @@ bool IsSceneFile(const fs::directory_entry &entry) {
 
 // The scenes named on the command line, folders opened; each with the
 // subfolder its output keeps below the output folder.
-bool FindScenes(const ExportCommand &command, std::vector<BatchScene> &scenes,
-                std::vector<fs::path> &subfolders, std::string &problem) {
+bool FindScenes(const ExportCommand &command, std::vector<BatchScene> *scenes,
+                std::vector<fs::path> *subfolders, std::string *problem) {
     for (const std::string &argument : command.scenes) {
         std::error_code error;
         if (!fs::is_directory(argument, error)) {
             BatchScene scene;
             scene.shown = argument;
             scene.scene = Absolute(argument);
-            scenes.push_back(std::move(scene));
-            subfolders.emplace_back();
+            scenes->push_back(std::move(scene));
+            subfolders->emplace_back();
             continue;
         }
         std::vector<fs::path> found;
@@ -90,12 +90,12 @@ bool FindScenes(const ExportCommand &command, std::vector<BatchScene> &scenes,
             }
         }
         if (error) {
-            problem = "cannot list the folder " + argument + " (" + error.message() + ")";
+            *problem = "cannot list the folder " + argument + " (" + error.message() + ")";
             return false;
         }
         if (found.empty()) {
-            problem = argument + " holds no scene files" +
-                      (command.recursive ? std::string() : " (--recursive looks in its subfolders too)");
+            *problem = argument + " holds no scene files" +
+                       (command.recursive ? std::string() : " (--recursive looks in its subfolders too)");
             return false;
         }
         std::sort(found.begin(), found.end());
@@ -103,8 +103,8 @@ bool FindScenes(const ExportCommand &command, std::vector<BatchScene> &scenes,
             BatchScene scene;
             scene.shown = path.string();
             scene.scene = Absolute(path);
-            scenes.push_back(std::move(scene));
-            subfolders.push_back(path.parent_path().lexically_relative(argument).lexically_normal());
+            scenes->push_back(std::move(scene));
+            subfolders->push_back(path.parent_path().lexically_relative(argument).lexically_normal());
         }
     }
     return true;
@@ -124,8 +124,8 @@ std::string FirstError(const fs::path &err_file, int exit_code) {
 
 // Moves what a scene's run made from its working folder to its place; false
 // with `problem` set when a move fails.
-bool MoveResults(const BatchScene &scene, bool keep_sdf, std::vector<std::string> &textures_moved,
-                 std::string &problem) {
+bool MoveResults(const BatchScene &scene, bool keep_sdf, std::vector<std::string> *textures_moved,
+                 std::string *problem) {
     const fs::path made_output = scene.work / scene.output.filename();
     fs::path made_sdf = made_output;
     made_sdf.replace_extension(".sdf");
@@ -133,7 +133,7 @@ bool MoveResults(const BatchScene &scene, bool keep_sdf, std::vector<std::string
     fs::create_directories(scene.output.parent_path(), error);
     fs::rename(made_output, scene.output, error);
     if (error) {
-        problem = "cannot move the result to " + scene.output.string() + " (" + error.message() + ")";
+        *problem = "cannot move the result to " + scene.output.string() + " (" + error.message() + ")";
         return false;
     }
     if (keep_sdf) {
@@ -154,11 +154,11 @@ bool MoveResults(const BatchScene &scene, bool keep_sdf, std::vector<std::string
     for (const fs::path &entry : entries) {
         fs::rename(entry, scene.textures / entry.filename(), error);
         if (error) {
-            problem = "cannot move " + entry.filename().string() + " to " + scene.textures.string() + " (" +
-                      error.message() + ")";
+            *problem = "cannot move " + entry.filename().string() + " to " + scene.textures.string() + " (" +
+                       error.message() + ")";
             return false;
         }
-        textures_moved.push_back(entry.filename().string());
+        textures_moved->push_back(entry.filename().string());
     }
     return true;
 }
@@ -181,7 +181,7 @@ int RunBatch(const ExportCommand &command) {
     std::vector<BatchScene> scenes;
     std::vector<fs::path> subfolders;
     std::string problem;
-    if (!FindScenes(command, scenes, subfolders, problem)) return Fail(problem);
+    if (!FindScenes(command, &scenes, &subfolders, &problem)) return Fail(problem);
 
     // The output folder and each scene's place in it.
     if (command.output.empty()) return Fail("several scenes go into a folder: add -o OUTDIR/");
@@ -201,7 +201,7 @@ int RunBatch(const ExportCommand &command) {
                         "; convert them in separate runs");
         }
     }
-    if (!CheckOutputFolder(folder, problem)) return Fail(problem);
+    if (!CheckOutputFolder(folder, &problem)) return Fail(problem);
 #if defined(_WIN32)
     const int pid = _getpid();
 #else
@@ -232,8 +232,8 @@ int RunBatch(const ExportCommand &command) {
         arguments.insert(arguments.end(), command.per_scene_options.begin(), command.per_scene_options.end());
         scene.started = Clock::now();
         std::string start_problem;
-        if (!StartChild(program, arguments, scene.work / "stdout.txt", scene.work / "stderr.txt", scene.child,
-                        start_problem)) {
+        if (!StartChild(program, arguments, scene.work / "stdout.txt", scene.work / "stderr.txt",
+                        &scene.child, &start_problem)) {
             scene.error = start_problem;
             scene.report = FailedSceneReport(scene.shown, scene.output, scene.error);
             ++failed;
@@ -248,13 +248,13 @@ int RunBatch(const ExportCommand &command) {
         while (next < scenes.size() && running.size() < jobs && StopRequested() == 0) start_next();
         if (running.empty()) break;
         int exit_code = 1;
-        const int index = WaitForAnyChild(running, exit_code, true);
+        const int index = WaitForAnyChild(running, &exit_code, true);
         if (index < 0) {
             if (StopRequested() == 0) break;
             // Interrupted: each export in progress takes back what it wrote.
             for (const ChildProcess &child : running) StopChild(child);
             while (!running.empty()) {
-                const int stopped = WaitForAnyChild(running, exit_code, false);
+                const int stopped = WaitForAnyChild(running, &exit_code, false);
                 if (stopped < 0) break;
                 running.erase(running.begin() + stopped);
             }
@@ -266,10 +266,10 @@ int RunBatch(const ExportCommand &command) {
         running_scene.erase(running_scene.begin() + index);
         scene.seconds = std::chrono::duration<double>(Clock::now() - scene.started).count();
         std::vector<std::string> textures_moved;
-        if (exit_code == 0 && ReadReport(scene.work / "report.json", scene.report) &&
+        if (exit_code == 0 && ReadReport(scene.work / "report.json", &scene.report) &&
             scene.report.contains("scenes") && !scene.report["scenes"].empty()) {
             scene.report = scene.report["scenes"][0];
-            scene.ok = MoveResults(scene, command.keep_sdf, textures_moved, scene.error);
+            scene.ok = MoveResults(scene, command.keep_sdf, &textures_moved, &scene.error);
         } else {
             scene.error = FirstError(scene.work / "stderr.txt", exit_code);
         }
@@ -317,7 +317,7 @@ int RunBatch(const ExportCommand &command) {
                     scenes.size(), scenes.size() - failed, failed,
                     Grouped(run["triangles"].get<unsigned long long>()).c_str(), seconds, jobs);
     }
-    if (!command.report.empty() && !WriteReport(command.report, run, problem)) return Fail(problem);
+    if (!command.report.empty() && !WriteReport(command.report, run, &problem)) return Fail(problem);
     return failed == 0 ? 0 : 1;
 }
 

@@ -63,7 +63,7 @@ extern "C" void OnStopSignal(int signal_number) {
 
 bool StartChild(const std::filesystem::path &program, const std::vector<std::string> &arguments,
                 const std::filesystem::path &out_file, const std::filesystem::path &err_file,
-                ChildProcess &child, std::string &problem) {
+                ChildProcess *child, std::string *problem) {
 #if defined(_WIN32)
     std::string command_line = Quoted(program.string());
     for (const std::string &argument : arguments) command_line += " " + Quoted(argument);
@@ -81,11 +81,11 @@ bool StartChild(const std::filesystem::path &program, const std::vector<std::str
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
     if (!started) {
-        problem = "cannot start " + program.string() + " (error " + std::to_string(GetLastError()) + ")";
+        *problem = "cannot start " + program.string() + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
     CloseHandle(process.hThread);
-    child.id = reinterpret_cast<std::intptr_t>(process.hProcess);
+    child->id = reinterpret_cast<std::intptr_t>(process.hProcess);
     return true;
 #else
     std::vector<std::string> strings;
@@ -114,15 +114,15 @@ bool StartChild(const std::filesystem::path &program, const std::vector<std::str
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
-        problem = "cannot start " + program.string() + ": " + std::strerror(error);
+        *problem = "cannot start " + program.string() + ": " + std::strerror(error);
         return false;
     }
-    child.id = pid;
+    child->id = pid;
     return true;
 #endif
 }
 
-int WaitForAnyChild(const std::vector<ChildProcess> &children, int &exit_code, bool stoppable) {
+int WaitForAnyChild(const std::vector<ChildProcess> &children, int *exit_code, bool stoppable) {
     if (children.empty()) return -1;
 #if defined(_WIN32)
     std::vector<HANDLE> handles;
@@ -138,7 +138,7 @@ int WaitForAnyChild(const std::vector<ChildProcess> &children, int &exit_code, b
         DWORD code = 1;
         GetExitCodeProcess(handles[index], &code);
         CloseHandle(handles[index]);
-        exit_code = static_cast<int>(code);
+        *exit_code = static_cast<int>(code);
         return static_cast<int>(index);
     }
 #else
@@ -152,7 +152,7 @@ int WaitForAnyChild(const std::vector<ChildProcess> &children, int &exit_code, b
         }
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i].id != pid) continue;
-            exit_code =
+            *exit_code =
                 WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
             return static_cast<int>(i);
         }

@@ -17,13 +17,13 @@ struct ChildProcess {
 // set when it cannot be started.
 bool StartChild(const std::filesystem::path &program, const std::vector<std::string> &arguments,
                 const std::filesystem::path &out_file, const std::filesystem::path &err_file,
-                ChildProcess &child, std::string &problem);
+                ChildProcess *child, std::string *problem);
 
 // Waits until one of `children` ends and returns its index, with its exit
 // status in `exit_code` (128 plus the signal that ended it, on POSIX). Returns
 // -1 when there is nothing to wait for or, if `stoppable`, when a stop was
 // requested (see StopRequested).
-int WaitForAnyChild(const std::vector<ChildProcess> &children, int &exit_code, bool stoppable);
+int WaitForAnyChild(const std::vector<ChildProcess> &children, int *exit_code, bool stoppable);
 
 // Asks a child to stop, as a termination request would.
 void StopChild(const ChildProcess &child);

@@ -13,9 +13,9 @@
 namespace cli {
 namespace {
 
-bool ParseNumber(std::string_view text, float &value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+bool ParseNumber(std::string_view text, float *value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(*value);
 }
 
 // "x,z,-y": each output axis names the host axis it takes, maybe negated.
@@ -85,7 +85,7 @@ std::string WrappedFormats() {
 
 }  // namespace
 
-int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
+int ReadCommandLine(int argc, const char *const *argv, ExportCommand *command) {
     CLI::App app("", "ovx-export");
     AddCommonOptions(app,
                      "ovx-export SCENE.obj [-o OUTPUT.ovx] [options]\n"
@@ -96,14 +96,14 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
                "Exit status: 0 when the export succeeded, 1 when it failed (what it wrote is\n"
                "removed), 2 for a command line ovx-export does not understand.");
     std::string axes, scale, smooth_angle, max_pixels;
-    app.add_option("scene", command.scenes, "the scene file to export (or several, or folders of them)")
+    app.add_option("scene", command->scenes, "the scene file to export (or several, or folders of them)")
         ->type_name("SCENE");
-    app.add_option("-o,--output", command.output,
+    app.add_option("-o,--output", command->output,
                    "the final file, or a folder (default: the scene's name with .ovx)")
         ->type_name("PATH");
-    app.add_option("--plugin", command.plugin, "the plug-in module (default: the one beside this program)")
+    app.add_option("--plugin", command->plugin, "the plug-in module (default: the one beside this program)")
         ->type_name("PATH");
-    app.add_flag("--info", command.info, "print what the plug-in reports about itself and exit");
+    app.add_flag("--info", command->info, "print what the plug-in reports about itself and exit");
     const CLI::Option *axes_option =
         app.add_option("--axes", axes, "output axes from the scene's: x,y,z (default), e.g. x,z,-y")
             ->type_name("A,B,C");
@@ -113,7 +113,7 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
         app.add_option("--smooth-angle", smooth_angle,
                        "smoothing angle for objects the file marks smooth (default 59.5)")
             ->type_name("DEGREES");
-    app.add_option("--importer", command.importer,
+    app.add_option("--importer", command->importer,
                    standin::HaveAssimpImporter()
                        ? "auto: OBJ through ovx-export's own reader, the rest through assimp (default);\n"
                          "assimp: every format through assimp"
@@ -122,44 +122,44 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
         ->check(CLI::IsMember(standin::HaveAssimpImporter() ? std::vector<std::string>{"auto", "assimp"}
                                                             : std::vector<std::string>{"auto"}));
     CLI::Option *smooth_all =
-        app.add_flag("--smooth", command.all_smooth, "make every object smooth, whatever the file says");
-    app.add_flag("--flat", command.all_flat, "make every object flat, whatever the file says")
+        app.add_flag("--smooth", command->all_smooth, "make every object smooth, whatever the file says");
+    app.add_flag("--flat", command->all_flat, "make every object flat, whatever the file says")
         ->excludes(smooth_all);
     app.add_flag(
-        "--triangulate", command.triangulate,
+        "--triangulate", command->triangulate,
         "cut faces of more than four points into triangles on reading (the exporter cuts them anyway)");
     const CLI::Option *max_pixels_option =
         app.add_option("--max-texture-pixels", max_pixels,
                        "refuse textures larger than N pixels, or W x H (default 16384x16384)")
             ->type_name("N|WxH");
-    app.add_flag("--accept-truncated", command.accept_truncated,
+    app.add_flag("--accept-truncated", command->accept_truncated,
                  "read a texture whose data ends early as far as it goes, instead of skipping it");
-    app.add_flag("--keep-sdf", command.keep_sdf, "keep the intermediate SDF scene file beside the output");
-    app.add_flag("--timings", command.timings, "print the time of each stage and the peak memory");
-    app.add_flag("-q,--quiet", command.quiet, "print errors only");
+    app.add_flag("--keep-sdf", command->keep_sdf, "keep the intermediate SDF scene file beside the output");
+    app.add_flag("--timings", command->timings, "print the time of each stage and the peak memory");
+    app.add_flag("-q,--quiet", command->quiet, "print errors only");
     const char *kMany = "Many scenes (several SCENEs, or folders of them, into the folder -o names)";
-    app.add_flag("-r,--recursive", command.recursive, "look for scenes in the folders' subfolders too")
+    app.add_flag("-r,--recursive", command->recursive, "look for scenes in the folders' subfolders too")
         ->group(kMany);
-    app.add_option("-j,--jobs", command.jobs, "exports run side by side (default: one per core)")
+    app.add_option("-j,--jobs", command->jobs, "exports run side by side (default: one per core)")
         ->type_name("N")
         ->group(kMany);
-    app.add_option("--report", command.report, "write the summary as JSON to FILE")->type_name("FILE");
+    app.add_option("--report", command->report, "write the summary as JSON to FILE")->type_name("FILE");
 
     // The values CLI11 hands over as text, checked here so that each names what it wants.
     std::map<const CLI::Option *, std::size_t> seen;
     auto finish = [&]() -> std::string {
-        if (axes_option->count() > 0 && !ParseAxes(axes, command.axis))
+        if (axes_option->count() > 0 && !ParseAxes(axes, command->axis))
             return "--axes wants three different axes such as x,y,z or x,z,-y, not '" + axes + "'";
-        if (scale_option->count() > 0 && (!ParseNumber(scale, command.scale) || command.scale == 0.0f))
+        if (scale_option->count() > 0 && (!ParseNumber(scale, &command->scale) || command->scale == 0.0f))
             return "--scale wants a nonzero number, not '" + scale + "'";
-        if (smooth_option->count() > 0 && (!ParseNumber(smooth_angle, command.smooth_angle) ||
-                                           command.smooth_angle < 0 || command.smooth_angle > 180))
+        if (smooth_option->count() > 0 && (!ParseNumber(smooth_angle, &command->smooth_angle) ||
+                                           command->smooth_angle < 0 || command->smooth_angle > 180))
             return "--smooth-angle wants degrees from 0 to 180, not '" + smooth_angle + "'";
-        if (max_pixels_option->count() > 0 && !ParsePixelCount(max_pixels, &command.max_texture_pixels))
+        if (max_pixels_option->count() > 0 && !ParsePixelCount(max_pixels, &command->max_texture_pixels))
             return "--max-texture-pixels wants a pixel count such as 67108864 or 8192x8192, not '" +
                    max_pixels + "'";
-        if (command.info) return {};
-        if (command.scenes.empty()) return "no scene file given";
+        if (command->info) return {};
+        if (command->scenes.empty()) return "no scene file given";
         // What every scene's export is given when the program runs itself once per scene.
         for (const CLI::Option *option : app.parse_order()) {
             const std::string name = option->get_name();
@@ -178,7 +178,7 @@ int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command) {
             if (kPerScene.count(name) == 0) continue;
             std::size_t &taken = seen[option];
             if (taken < option->results().size())
-                command.per_scene_options.push_back(name + "=" + option->results()[taken++]);
+                command->per_scene_options.push_back(name + "=" + option->results()[taken++]);
         }
         return {};
     };

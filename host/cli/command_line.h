@@ -44,6 +44,6 @@ struct ExportCommand {
 // go on; otherwise the exit status after --help or --version (0, the text
 // printed) or after a command line it does not understand (2, the problem
 // printed as one line with a hint to --help).
-int ReadCommandLine(int argc, const char *const *argv, ExportCommand &command);
+int ReadCommandLine(int argc, const char *const *argv, ExportCommand *command);
 
 }  // namespace cli

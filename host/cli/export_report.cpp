@@ -64,7 +64,7 @@ nlohmann::json RunReport(const nlohmann::json &scenes, double seconds, unsigned 
             {"triangles", triangles}, {"seconds", seconds},     {"jobs", jobs}};
 }
 
-bool WriteReport(const std::filesystem::path &path, const nlohmann::json &report, std::string &problem) {
+bool WriteReport(const std::filesystem::path &path, const nlohmann::json &report, std::string *problem) {
     const std::filesystem::path partial = path.string() + ".part";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
@@ -74,7 +74,7 @@ bool WriteReport(const std::filesystem::path &path, const nlohmann::json &report
         if (!out) {
             std::error_code ignored;
             std::filesystem::remove(partial, ignored);
-            problem = "cannot write the report " + path.string();
+            *problem = "cannot write the report " + path.string();
             return false;
         }
     }
@@ -82,17 +82,17 @@ bool WriteReport(const std::filesystem::path &path, const nlohmann::json &report
     std::filesystem::rename(partial, path, error);
     if (error) {
         std::filesystem::remove(partial, error);
-        problem = "cannot write the report " + path.string();
+        *problem = "cannot write the report " + path.string();
         return false;
     }
     return true;
 }
 
-bool ReadReport(const std::filesystem::path &path, nlohmann::json &report) {
+bool ReadReport(const std::filesystem::path &path, nlohmann::json *report) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    report = nlohmann::json::parse(in, nullptr, false);
-    return !report.is_discarded();
+    *report = nlohmann::json::parse(in, nullptr, false);
+    return !report->is_discarded();
 }
 
 }  // namespace cli

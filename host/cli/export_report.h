@@ -22,8 +22,8 @@ nlohmann::json RunReport(const nlohmann::json &scenes, double seconds, unsigned 
 
 // Writes `report` to `path` (indented), replacing the file only once complete.
 // False with `problem` set when it cannot.
-bool WriteReport(const std::filesystem::path &path, const nlohmann::json &report, std::string &problem);
+bool WriteReport(const std::filesystem::path &path, const nlohmann::json &report, std::string *problem);
 // Reads a report written by WriteReport; false when it cannot be read.
-bool ReadReport(const std::filesystem::path &path, nlohmann::json &report);
+bool ReadReport(const std::filesystem::path &path, nlohmann::json *report);
 
 }  // namespace cli

@@ -16,6 +16,6 @@ namespace cli {
 // what the export made and returns false with `problem` set; under --keep-sdf
 // gives the SDF file back its name.
 bool ExportScene(const ExportCommand &command, const LoadedPlugin &plugin, int file_type,
-                 const OutputFiles &files, standin::Document &doc, bool show_progress, std::string &problem);
+                 const OutputFiles &files, standin::Document &doc, bool show_progress, std::string *problem);
 
 }  // namespace cli

@@ -18,10 +18,10 @@ ExporterModule::~ExporterModule() {
     if (module_ != nullptr) FreeLibrary(module_);
 }
 
-bool ExporterModule::Load(const std::string &path, std::string &problem) {
+bool ExporterModule::Load(const std::string &path, std::string *problem) {
     module_ = LoadLibraryA(path.c_str());
     if (module_ == nullptr) {
-        problem = "cannot load the plug-in module " + path;
+        *problem = "cannot load the plug-in module " + path;
         return false;
     }
     std::string missing;
@@ -38,7 +38,7 @@ bool ExporterModule::Load(const std::string &path, std::string &problem) {
     bind(enum_ext_, "MQEnumFileExt");
     bind(export_file_, "MQExportFile");
     if (!missing.empty()) {
-        problem = path + " is not an exporter plug-in: it lacks " + missing;
+        *problem = path + " is not an exporter plug-in: it lacks " + missing;
         return false;
     }
     return true;

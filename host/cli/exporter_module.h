@@ -27,7 +27,7 @@ public:
 
     // Loads the module at `path` and resolves the eight entry points. False
     // with `problem` set when it cannot be loaded or lacks one of them.
-    bool Load(const std::string &path, std::string &problem);
+    bool Load(const std::string &path, std::string *problem);
     // Calls the identity functions in the modeller's order: MQCheckVersion,
     // MQGetPlugInID, MQGetPlugInType, MQGetPlugInName, then MQEnumFileType and
     // MQEnumFileExt from index 0 until either returns null.

@@ -10,16 +10,16 @@
 
 namespace cli {
 
-bool LoadPlugin(const ExportCommand &command, LoadedPlugin &plugin, std::string &problem) {
+bool LoadPlugin(const ExportCommand &command, LoadedPlugin *plugin, std::string *problem) {
     if (command.plugin.empty()) {
-        plugin.path = DefaultPluginPath().string();
+        plugin->path = DefaultPluginPath().string();
     } else {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(command.plugin, error);
-        plugin.path = error ? command.plugin : absolute.lexically_normal().string();
+        plugin->path = error ? command.plugin : absolute.lexically_normal().string();
     }
-    if (!plugin.module.Load(plugin.path, problem)) return false;
-    plugin.identity = plugin.module.Identify();
+    if (!plugin->module.Load(plugin->path, problem)) return false;
+    plugin->identity = plugin->module.Identify();
     return true;
 }
 
@@ -37,29 +37,29 @@ void PrintIdentity(const LoadedPlugin &plugin) {
     }
 }
 
-int ChooseFileType(const LoadedPlugin &plugin, const std::string &output_path, std::string &note,
-                   std::string &problem) {
+int ChooseFileType(const LoadedPlugin &plugin, const std::string &output_path, std::string *note,
+                   std::string *problem) {
     const PluginIdentity &identity = plugin.identity;
     if (identity.type != 2 || identity.file_extensions.empty()) {
-        problem = plugin.path + " is not an export plug-in (type " + std::to_string(identity.type) + ")";
+        *problem = plugin.path + " is not an export plug-in (type " + std::to_string(identity.type) + ")";
         return -1;
     }
     const int file_type = FindFileType(identity, output_path);
     if (file_type >= 0) return file_type;
-    note = output_path + " does not end in ." + identity.file_extensions.front() +
-           "; the plug-in writes it all the same, as its " + identity.file_types.front() + " file\n";
-    note.pop_back();
+    *note = output_path + " does not end in ." + identity.file_extensions.front() +
+            "; the plug-in writes it all the same, as its " + identity.file_types.front() + " file\n";
+    note->pop_back();
     return 0;
 }
 
-bool BindToHost(const LoadedPlugin &plugin, std::string &problem) {
+bool BindToHost(const LoadedPlugin &plugin, std::string *problem) {
     const std::string host_path = standin::HostModulePath();
     if (!plugin.module.Init(host_path)) {
-        problem = "the plug-in could not bind the host functions of " + host_path;
+        *problem = "the plug-in could not bind the host functions of " + host_path;
         return false;
     }
     if (!BindHostFunctions(host_path.c_str())) {
-        problem = "cannot bind the host functions of " + host_path;
+        *problem = "cannot bind the host functions of " + host_path;
         return false;
     }
     return true;

@@ -53,9 +53,9 @@ struct SceneOutcome {
     cli::ExportSummary summary;  // after success
 };
 
-int Run(const cli::ExportCommand &command, SceneOutcome &outcome) {
-    auto fail = [&outcome](const std::string &message) {
-        outcome.error = message;
+int Run(const cli::ExportCommand &command, SceneOutcome *outcome) {
+    auto fail = [outcome](const std::string &message) {
+        outcome->error = message;
         return Fail(message);
     };
     const Clock::time_point start = Clock::now();
@@ -70,36 +70,37 @@ int Run(const cli::ExportCommand &command, SceneOutcome &outcome) {
     standin::SetImageLoadOptions(image_limits);
 
     cli::LoadedPlugin plugin;
-    if (!cli::LoadPlugin(command, plugin, problem)) return fail(problem);
+    if (!cli::LoadPlugin(command, &plugin, &problem)) return fail(problem);
     if (command.info) {
         cli::PrintIdentity(plugin);
         return 0;
     }
     cli::ExportPaths paths;
-    if (!cli::ResolvePaths(command.scenes.front(), command.output, paths, problem)) return fail(problem);
+    if (!cli::ResolvePaths(command.scenes.front(), command.output, &paths, &problem)) return fail(problem);
     const fs::path &scene = paths.scene;
     const fs::path &output = paths.output;
-    outcome.output = output;
+    outcome->output = output;
     std::string note;
-    const int file_type = cli::ChooseFileType(plugin, output.string(), note, problem);
+    const int file_type = cli::ChooseFileType(plugin, output.string(), &note, &problem);
     if (file_type < 0) return fail(problem);
     if (!note.empty() && !command.quiet) std::fprintf(stderr, "ovx-export: note: %s\n", note.c_str());
-    if (!cli::CheckOutputFolder(output.parent_path(), problem)) return fail(problem);
-    if (!cli::BindToHost(plugin, problem)) return fail(problem);
+    if (!cli::CheckOutputFolder(output.parent_path(), &problem)) return fail(problem);
+    if (!cli::BindToHost(plugin, &problem)) return fail(problem);
     times.load_plugin = Lap(mark);
 
     standin::Document doc;
     standin::ObjReadReport report;
     standin::EmbeddedTextures embedded;
-    if (!cli::ReadScene(command, scene, terminal, doc, report, embedded)) return fail(report.messages.error);
+    if (!cli::ReadScene(command, scene, terminal, doc, &report, &embedded))
+        return fail(report.messages.error);
     times.read_scene = Lap(mark);
 
-    if (!cli::EnterOutputFolder(output.parent_path(), problem)) return fail(problem);
+    if (!cli::EnterOutputFolder(output.parent_path(), &problem)) return fail(problem);
     const std::vector<cli::TextureEntry> textures = cli::CheckTextures(&doc);
     times.check_textures = Lap(mark);
 
     cli::OutputFiles files;
-    if (!cli::PrepareOutputs(command, output, textures, files, problem)) return fail(problem);
+    if (!cli::PrepareOutputs(command, output, textures, &files, &problem)) return fail(problem);
     // An interrupted export takes back what it wrote, the final file too unless
     // it was there before (the converter replaces that only once complete).
     std::vector<fs::path> written = files.Written();
@@ -113,12 +114,12 @@ int Run(const cli::ExportCommand &command, SceneOutcome &outcome) {
     std::error_code exists_error;
     if (!fs::exists(output, exists_error)) written.push_back(output);
     cli::ArmInterruptCleanup(written);
-    const bool exported = cli::ExportScene(command, plugin, file_type, files, doc, terminal, problem);
+    const bool exported = cli::ExportScene(command, plugin, file_type, files, doc, terminal, &problem);
     cli::DisarmInterruptCleanup();
     if (!exported) return fail(problem);
     times.export_scene = Lap(mark);
 
-    cli::ExportSummary &summary = outcome.summary;
+    cli::ExportSummary &summary = outcome->summary;
     summary = cli::SummariseExport(command.scenes.front(), doc, report, textures, files);
     summary.times = times;
     summary.peak_memory_kib = cli::PeakMemoryKiB();
@@ -135,7 +136,7 @@ int Run(const cli::ExportCommand &command, SceneOutcome &outcome) {
 int main(int argc, char **argv) {
     const Clock::time_point start = Clock::now();
     cli::ExportCommand command;
-    if (const int status = cli::ReadCommandLine(argc, argv, command); status >= 0) return status;
+    if (const int status = cli::ReadCommandLine(argc, argv, &command); status >= 0) return status;
     std::error_code error;
     // The export runs in the output's folder: paths given relative to here are fixed first.
     if (!command.report.empty())
@@ -145,7 +146,7 @@ int main(int argc, char **argv) {
     SceneOutcome outcome;
     int status = 1;
     try {
-        status = Run(command, outcome);
+        status = Run(command, &outcome);
     } catch (const std::exception &failure) {
         outcome.error = failure.what();
         status = Fail(failure.what());
@@ -157,7 +158,7 @@ int main(int argc, char **argv) {
                              : cli::FailedSceneReport(command.scenes.front(), outcome.output, outcome.error));
         std::string problem;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!cli::WriteReport(command.report, cli::RunReport(scenes, seconds, 1), problem))
+        if (!cli::WriteReport(command.report, cli::RunReport(scenes, seconds, 1), &problem))
             status = Fail(problem);
     }
     return status;

@@ -32,7 +32,7 @@ struct OutputFiles {
 // Creates the output's folder and makes it the current one: the plug-in
 // writes each texture at its name relative to the current folder. False with
 // `problem` set when that cannot be done.
-bool EnterOutputFolder(const std::filesystem::path &folder, std::string &problem);
+bool EnterOutputFolder(const std::filesystem::path &folder, std::string *problem);
 
 // Fills `files` for exporting to `output` (absolute) from the current folder,
 // refuses an export that would overwrite a source texture with its converted
@@ -40,10 +40,10 @@ bool EnterOutputFolder(const std::filesystem::path &folder, std::string &problem
 // the folders of nested texture names and, under --keep-sdf, makes the SDF
 // file's second name. False with `problem` set when the export cannot go on.
 bool PrepareOutputs(const ExportCommand &command, const std::filesystem::path &output,
-                    const std::vector<TextureEntry> &textures, OutputFiles &files, std::string &problem);
+                    const std::vector<TextureEntry> &textures, OutputFiles *files, std::string *problem);
 
 // Under --keep-sdf, gives the SDF file back its name after the plug-in deleted
 // it. False with `problem` set when that fails.
-bool RestoreKeptSdf(const OutputFiles &files, std::string &problem);
+bool RestoreKeptSdf(const OutputFiles &files, std::string *problem);
 
 }  // namespace cli

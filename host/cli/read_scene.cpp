@@ -8,7 +8,7 @@
 namespace cli {
 
 bool ReadScene(const ExportCommand &command, const std::filesystem::path &scene, bool show_progress,
-               standin::Document &doc, standin::ObjReadReport &report, standin::EmbeddedTextures &embedded) {
+               standin::Document &doc, standin::ObjReadReport *report, standin::EmbeddedTextures *embedded) {
     standin::ObjReadOptions options;
     options.triangulate = command.triangulate;
     options.smooth_angle = command.smooth_angle;
@@ -30,9 +30,9 @@ bool ReadScene(const ExportCommand &command, const std::filesystem::path &scene,
     }
     const standin::SceneImporter importer =
         command.importer == "assimp" ? standin::SceneImporter::kAssimp : standin::SceneImporter::kByFormat;
-    const bool read = standin::ReadSceneFile(scene.string(), importer, options, doc, report, embedded);
+    const bool read = standin::ReadSceneFile(scene.string(), importer, options, doc, *report, *embedded);
     if (!command.quiet) {
-        for (const std::string &warning : report.messages.warnings)
+        for (const std::string &warning : report->messages.warnings)
             std::fprintf(stderr, "ovx-export: warning: %s\n", warning.c_str());
     }
     return read;

@@ -15,6 +15,6 @@ namespace cli {
 // False when it cannot be read; report.messages.error then says why. Textures
 // the file carries inside itself land in `embedded`, which must outlive the export.
 bool ReadScene(const ExportCommand &command, const std::filesystem::path &scene, bool show_progress,
-               standin::Document &doc, standin::ObjReadReport &report, standin::EmbeddedTextures &embedded);
+               standin::Document &doc, standin::ObjReadReport *report, standin::EmbeddedTextures *embedded);
 
 }  // namespace cli

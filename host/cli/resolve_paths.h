@@ -19,11 +19,11 @@ struct ExportPaths {
 // `problem` set (one line that says what to do) when the scene is a folder, the
 // output is the scene itself or its name would be taken by the intermediate SDF
 // file.
-bool ResolvePaths(const std::string &scene_argument, const std::string &output_argument, ExportPaths &paths,
-                  std::string &problem);
+bool ResolvePaths(const std::string &scene_argument, const std::string &output_argument, ExportPaths *paths,
+                  std::string *problem);
 
 // Creates `folder` if needed and checks that a file can be made in it. False
 // with `problem` set (one line that says what to do) when not.
-bool CheckOutputFolder(const std::filesystem::path &folder, std::string &problem);
+bool CheckOutputFolder(const std::filesystem::path &folder, std::string *problem);
 
 }  // namespace cli

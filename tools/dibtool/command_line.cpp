@@ -9,13 +9,13 @@
 namespace {
 
 // A whole decimal number in [lowest, highest], nothing else around it.
-bool ParseNumber(std::string_view text, int lowest, int highest, int &value) {
+bool ParseNumber(std::string_view text, int lowest, int highest, int *value) {
     const char *end = text.data() + text.size();
-    auto [stop, problem] = std::from_chars(text.data(), end, value);
-    return problem == std::errc() && stop == end && !text.empty() && value >= lowest && value <= highest;
+    auto [stop, problem] = std::from_chars(text.data(), end, *value);
+    return problem == std::errc() && stop == end && !text.empty() && *value >= lowest && *value <= highest;
 }
 
-bool ParseSize(std::string_view text, int &width, int &height) {
+bool ParseSize(std::string_view text, int *width, int *height) {
     const std::size_t x = text.find_first_of("xX");
     // The resampler's own limit is the 32-bit size of its pixel block; this only keeps the numbers sane.
     constexpr int kLargest = 1 << 20;
@@ -25,41 +25,41 @@ bool ParseSize(std::string_view text, int &width, int &height) {
 
 // One occurrence of a step option, its text as CLI11 recorded it, made into a
 // step. False with `problem` set when the value is not one dibtool knows.
-bool MakeStep(const std::string &name, const std::string &text, DibtoolOperation &step, bool &skip,
-              std::string &problem) {
-    skip = false;
+bool MakeStep(const std::string &name, const std::string &text, DibtoolOperation *step, bool *skip,
+              std::string *problem) {
+    *skip = false;
     if (name == "--depth") {
         int bits = 0;
-        if (!ParseNumber(text, 1, 32, bits) ||
+        if (!ParseNumber(text, 1, 32, &bits) ||
             (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
-            problem = "--depth " + text + ": the depth must be 1, 4, 8, 16, 24 or 32";
+            *problem = "--depth " + text + ": the depth must be 1, 4, 8, 16, 24 or 32";
             return false;
         }
-        step.kind = DibtoolOperation::Kind::kDepth;
-        step.bits = static_cast<std::uint32_t>(bits);
-        step.spelling = "--depth " + text;
+        step->kind = DibtoolOperation::Kind::kDepth;
+        step->bits = static_cast<std::uint32_t>(bits);
+        step->spelling = "--depth " + text;
         return true;
     }
     if (name == "--resize") {
-        step.kind = DibtoolOperation::Kind::kResize;
-        if (!ParseSize(text, step.width, step.height)) {
-            problem = "--resize " + text + ": the size must be WxH with W and H from 1 to 1048576";
+        step->kind = DibtoolOperation::Kind::kResize;
+        if (!ParseSize(text, &step->width, &step->height)) {
+            *problem = "--resize " + text + ": the size must be WxH with W and H from 1 to 1048576";
             return false;
         }
-        step.spelling = "--resize " + text;
+        step->spelling = "--resize " + text;
         return true;
     }
     // The flags: "--top-down=no" is allowed as everywhere else, and means no step.
     try {
-        skip = CLI::detail::to_flag_value(text) <= 0;
+        *skip = CLI::detail::to_flag_value(text) <= 0;
     } catch (const std::invalid_argument &) {
-        problem = name + "=" + text + ": the value must be yes or no";
+        *problem = name + "=" + text + ": the value must be yes or no";
         return false;
     }
-    step.kind = name == "--top-down"    ? DibtoolOperation::Kind::kTopDown
-                : name == "--bottom-up" ? DibtoolOperation::Kind::kBottomUp
-                                        : DibtoolOperation::Kind::kSwapRedBlue;
-    step.spelling = name;
+    step->kind = name == "--top-down"    ? DibtoolOperation::Kind::kTopDown
+                 : name == "--bottom-up" ? DibtoolOperation::Kind::kBottomUp
+                                         : DibtoolOperation::Kind::kSwapRedBlue;
+    step->spelling = name;
     return true;
 }
 
@@ -69,7 +69,7 @@ constexpr const char *kDescription =
 
 }  // namespace
 
-int ReadDibtoolCommandLine(int argc, const char *const *argv, DibtoolCommand &command) {
+int ReadDibtoolCommandLine(int argc, const char *const *argv, DibtoolCommand *command) {
     CLI::App app("", "dibtool");
     cli::AddCommonOptions(app, "dibtool INPUT.bmp OUTPUT [operations...]");
     app.description(kDescription);
@@ -121,31 +121,31 @@ int ReadDibtoolCommandLine(int argc, const char *const *argv, DibtoolCommand &co
             DibtoolOperation step;
             bool skip = false;
             std::string problem;
-            if (!MakeStep(option->get_name(), results[index], step, skip, problem)) return problem;
-            if (!skip) command.operations.push_back(step);
+            if (!MakeStep(option->get_name(), results[index], &step, &skip, &problem)) return problem;
+            if (!skip) command->operations.push_back(step);
         }
         if (method_option->count() > 0) {
             if (method == "default") {
-                command.method = DepthMethod::Default;
+                command->method = DepthMethod::Default;
             } else if (method == "dither") {
-                command.method = DepthMethod::Dither;
+                command->method = DepthMethod::Dither;
             } else if (method == "median-cut") {
-                command.method = DepthMethod::MedianCut;
+                command->method = DepthMethod::MedianCut;
             } else {
                 return "--method " + method + ": the method must be default, dither or median-cut";
             }
         }
         if (colours_option->count() > 0) {
             int count = 0;
-            if (!ParseNumber(colours, 1, 256, count))
+            if (!ParseNumber(colours, 1, 256, &count))
                 return "--colours " + colours + ": the count must be from 1 to 256";
-            command.colours = static_cast<std::uint32_t>(count);
+            command->colours = static_cast<std::uint32_t>(count);
         }
         if (files.size() != 2)
             return files.size() < 2 ? "an input and an output file are needed"
                                     : "more than two file names given";
-        command.input = files[0];
-        command.output = files[1];
+        command->input = files[0];
+        command->output = files[1];
         return {};
     };
     return cli::ParseOrExit(app, argc, argv, finish);

@@ -33,4 +33,4 @@ struct DibtoolCommand {
 // on; otherwise the exit status after --help or --version (0, the text printed)
 // or after a command line it does not understand (2, the problem printed as
 // one line with a hint to --help).
-int ReadDibtoolCommandLine(int argc, const char *const *argv, DibtoolCommand &command);
+int ReadDibtoolCommandLine(int argc, const char *const *argv, DibtoolCommand *command);

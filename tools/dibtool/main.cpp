@@ -34,16 +34,16 @@ int Fail(const std::string &file, const std::string &problem) {
 }
 
 // Applies one operation; false with `problem` set when it failed.
-bool Apply(DibImage &image, const DibtoolOperation &step, std::uint32_t mode, std::string &problem) {
+bool Apply(DibImage &image, const DibtoolOperation &step, std::uint32_t mode, std::string *problem) {
     switch (step.kind) {
         case DibtoolOperation::Kind::kDepth:
             if (image.ConvertDepth(step.bits, mode)) return true;
-            problem = step.spelling + ": the conversion failed (a header it cannot read, or no memory)";
+            *problem = step.spelling + ": the conversion failed (a header it cannot read, or no memory)";
             return false;
         case DibtoolOperation::Kind::kResize:
             if (image.Resample(step.width, step.height)) return true;
-            problem = step.spelling +
-                      ": resampling failed (a header it cannot read, a size too large, or no memory)";
+            *problem = step.spelling +
+                       ": resampling failed (a header it cannot read, a size too large, or no memory)";
             return false;
         case DibtoolOperation::Kind::kTopDown:
             image.SetRowOrder(true);
@@ -54,8 +54,8 @@ bool Apply(DibImage &image, const DibtoolOperation &step, std::uint32_t mode, st
         case DibtoolOperation::Kind::kSwapRedBlue:
             // The swap itself ignores other depths without a word; a script should hear of it.
             if (image.header->biBitCount != 24) {
-                problem = step.spelling + ": the image has " + std::to_string(image.header->biBitCount) +
-                          " bits per pixel; the swap needs 24 (put --depth 24 before it)";
+                *problem = step.spelling + ": the image has " + std::to_string(image.header->biBitCount) +
+                           " bits per pixel; the swap needs 24 (put --depth 24 before it)";
                 return false;
             }
             image.SwapRedBlue();
@@ -68,7 +68,7 @@ bool Apply(DibImage &image, const DibtoolOperation &step, std::uint32_t mode, st
 
 int main(int argc, char **argv) {
     DibtoolCommand command;
-    if (const int status = ReadDibtoolCommandLine(argc, argv, command); status >= 0) return status;
+    if (const int status = ReadDibtoolCommandLine(argc, argv, &command); status >= 0) return status;
     std::string error;
     const OutputType type = OutputTypeOf(command.output);
     if (type == OutputType::kUnknown) {
@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
     const std::uint32_t mode = command.DepthMode();
     for (const DibtoolOperation &step : command.operations) {
         std::string problem;
-        if (!Apply(image, step, mode, problem)) return Fail(command.input, problem);
+        if (!Apply(image, step, mode, &problem)) return Fail(command.input, problem);
     }
 
     // Written beside the output first, so that a failed write leaves no output file
