@@ -165,7 +165,7 @@ void BM_ObjLoadBesideRead(benchmark::State &state) {
         buffer = {};
         standin::Document doc;
         standin::ObjReadReport report;
-        if (!standin::ReadObjFile(path, {}, doc, report)) state.SkipWithError(report.messages.error.c_str());
+        if (!standin::ReadObjFile(path, {}, doc, &report)) state.SkipWithError(report.messages.error.c_str());
         const Clock::time_point loaded = Clock::now();
         const double cpu_loaded = ProcessSeconds();
         triangles = 0;
@@ -204,7 +204,7 @@ void BM_WholeExportStages(benchmark::State &state) {
         const Clock::time_point start = Clock::now();
         standin::Document doc;
         standin::ObjReadReport report;
-        if (!standin::ReadObjFile(scene.obj(), {}, doc, report))
+        if (!standin::ReadObjFile(scene.obj(), {}, doc, &report))
             state.SkipWithError(report.messages.error.c_str());
         const Clock::time_point loaded = Clock::now();
         if (!ConvertTextures(&doc)) state.SkipWithError("texture pass failed");

@@ -15,7 +15,7 @@ namespace {}  // namespace
 
 bool DecodePluginTga(const std::uint8_t *bytes, std::size_t size, RgbImage *image, std::string *problem) {
     TgaHeader tga{};
-    if (!ParseTgaHeader(bytes, size, tga)) {
+    if (!ParseTgaHeader(bytes, size, &tga)) {
         *problem = "shorter than a TGA header";
         return false;
     }

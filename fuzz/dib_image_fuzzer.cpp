@@ -97,7 +97,8 @@ bool ParseBlocks(const std::uint8_t *data, std::size_t size, Blocks &blocks) {
     std::uint64_t pixel_block = pixel_length;
     if (IsReadableHeader(info)) {
         std::uint32_t stride = 0, rows = 0;
-        if (!ComputeRowStride(info.biBitCount, info.biWidth, stride) || !AbsoluteHeight(info.biHeight, rows))
+        if (!ComputeRowStride(info.biBitCount, info.biWidth, &stride) ||
+            !AbsoluteHeight(info.biHeight, &rows))
             return false;
         pixel_block = std::uint64_t{stride} * rows;
         // Rows of no pixels still cost a step each: a zero width counts as one.

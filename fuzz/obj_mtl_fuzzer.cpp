@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         standin::ObjReadOptions options;
         options.triangulate = triangulate;
         standin::ObjReadReport report;
-        const bool read = standin::ReadObjText(obj_text, obj_path, options, doc, report);
+        const bool read = standin::ReadObjText(obj_text, obj_path, options, doc, &report);
         if (read != report.messages.error.empty()) Fault("read result and error message disagree");
         if (read) CheckDocument(doc, triangulate);
     }

@@ -325,8 +325,8 @@ std::vector<std::string> AssimpExtensions() {
 }
 
 bool ReadWithAssimp(const std::string &path, const ObjReadOptions &options, Document &doc,
-                    ObjReadReport &report, EmbeddedTextures &embedded) {
-    return AssimpSceneReader(path, options, doc, report, embedded).Read();
+                    ObjReadReport *report, EmbeddedTextures *embedded) {
+    return AssimpSceneReader(path, options, doc, *report, *embedded).Read();
 }
 
 }  // namespace standin

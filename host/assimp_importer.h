@@ -15,6 +15,6 @@ bool AssimpAvailable();
 // The file extensions assimp reads, lower case, without the dot.
 std::vector<std::string> AssimpExtensions();
 bool ReadWithAssimp(const std::string &path, const ObjReadOptions &options, Document &doc,
-                    ObjReadReport &report, EmbeddedTextures &embedded);
+                    ObjReadReport *report, EmbeddedTextures *embedded);
 
 }  // namespace standin

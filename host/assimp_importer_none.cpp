@@ -10,9 +10,9 @@ std::vector<std::string> AssimpExtensions() {
     return {};
 }
 
-bool ReadWithAssimp(const std::string &path, const ObjReadOptions &, Document &, ObjReadReport &report,
-                    EmbeddedTextures &) {
-    return report.messages.Fail(path, 0, "this build reads OBJ files only");
+bool ReadWithAssimp(const std::string &path, const ObjReadOptions &, Document &, ObjReadReport *report,
+                    EmbeddedTextures *) {
+    return report->messages.Fail(path, 0, "this build reads OBJ files only");
 }
 
 }  // namespace standin

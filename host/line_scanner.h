@@ -13,7 +13,7 @@ namespace standin {
 
 enum class NumberStatus { kOk, kMalformed, kTooLarge };
 
-inline NumberStatus ScanFloat(std::string_view token, float &value);
+inline NumberStatus ScanFloat(std::string_view token, float *value);
 
 class LineScanner {
 public:
@@ -31,7 +31,7 @@ public:
     // allowed); otherwise Malformed or TooLarge with that token in `token`,
     // unconsumed tokens left as they were. Faster than NextToken and
     // ScanFloat, as the bytes are walked once.
-    NumberStatus NextFloat(float &value, std::string_view &token) {
+    NumberStatus NextFloat(float *value, std::string_view *token) {
         SkipBlanks();
         const char *begin = line_.data() + pos_;
         const char *const end = line_.data() + line_.size();
@@ -47,7 +47,7 @@ public:
             pos_ = static_cast<std::size_t>(stop - line_.data());
             return status;
         }
-        token = NextToken();
+        *token = NextToken();
         return status;
     }
 
@@ -81,7 +81,7 @@ public:
     // cost. Returns where the number stops, or null to leave the token to
     // from_chars (exponents, long mantissas, anything unusual). The number
     // must end at a blank, a newline or `end`.
-    static const char *ShortDecimal(const char *p, const char *end, float &value) {
+    static const char *ShortDecimal(const char *p, const char *end, float *value) {
         static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
         const bool negative = p < end && *p == '-';
         if (negative) ++p;
@@ -101,7 +101,7 @@ public:
         if ((p < end && *p != '\n' && !IsBlank(*p)) || mantissa > (std::uint32_t{1} << 24) || fraction > 10)
             return nullptr;
         const float magnitude = static_cast<float>(mantissa) / kTens[fraction];
-        value = negative ? -magnitude : magnitude;
+        *value = negative ? -magnitude : magnitude;
         return p;
     }
 
@@ -121,13 +121,13 @@ private:
 // write and from_chars does not take) as a finite float, rounded as strtof
 // rounds: a value too small for a float reads as a zero of its sign, one too
 // large for it is TooLarge. Infinities and NaN are Malformed.
-inline NumberStatus ScanFloat(std::string_view token, float &value) {
+inline NumberStatus ScanFloat(std::string_view token, float *value) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty()) return NumberStatus::kMalformed;
     const char *const begin = token.data(), *const end = begin + token.size();
-    const auto [stop, error] = std::from_chars(begin, end, value);
+    const auto [stop, error] = std::from_chars(begin, end, *value);
     if (stop != end) return NumberStatus::kMalformed;
-    if (error == std::errc()) return std::isfinite(value) ? NumberStatus::kOk : NumberStatus::kMalformed;
+    if (error == std::errc()) return std::isfinite(*value) ? NumberStatus::kOk : NumberStatus::kMalformed;
     if (error != std::errc::result_out_of_range) return NumberStatus::kMalformed;
     // Out of range one way or the other: the wider type, or failing that the
     // exponent's sign, tells which.
@@ -141,19 +141,19 @@ inline NumberStatus ScanFloat(std::string_view token, float &value) {
             exponent != std::string_view::npos && exponent + 1 < token.size() && token[exponent + 1] == '-';
     }
     if (!tiny) return NumberStatus::kTooLarge;
-    value = token.front() == '-' ? -0.0f : 0.0f;
+    *value = token.front() == '-' ? -0.0f : 0.0f;
     return NumberStatus::kOk;
 }
 
-inline bool ParseFloat(std::string_view token, float &value) {
+inline bool ParseFloat(std::string_view token, float *value) {
     return ScanFloat(token, value) == NumberStatus::kOk;
 }
 
 // Parses the whole of `token` as an int.
-inline bool ParseInt(std::string_view token, int &value) {
+inline bool ParseInt(std::string_view token, int *value) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty()) return false;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), *value);
     return error == std::errc() && end == token.data() + token.size();
 }
 

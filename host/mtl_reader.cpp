@@ -41,8 +41,8 @@ private:
         messages_.WarnOnce("mtl:" + kind, path_, line_, text);
     }
     bool ReadStatement(std::string_view keyword, LineScanner &scan);
-    bool ReadColor(std::string_view keyword, LineScanner &scan, std::array<float, 3> &rgb);
-    bool ReadNumber(std::string_view keyword, LineScanner &scan, float &value);
+    bool ReadColor(std::string_view keyword, LineScanner &scan, std::array<float, 3> *rgb);
+    bool ReadNumber(std::string_view keyword, LineScanner &scan, float *value);
     // The file name of a map statement, after its options.
     std::string_view ReadMapOptions(LineScanner &scan);
 
@@ -113,7 +113,7 @@ bool MtlParser::ReadStatement(std::string_view keyword, LineScanner &scan) {
                      " colours are not read (skipped here and later)");
             return true;
         }
-        if (!ReadColor(keyword, scan, rgb)) return false;
+        if (!ReadColor(keyword, scan, &rgb)) return false;
         if (keyword == "Kd") {
             current_->color = rgb;
         } else {
@@ -135,7 +135,7 @@ bool MtlParser::ReadStatement(std::string_view keyword, LineScanner &scan) {
         }
     }
     float value = 0;
-    if (!ReadNumber(keyword, scan, value)) return false;
+    if (!ReadNumber(keyword, scan, &value)) return false;
     if (keyword == "Ns") current_->power = value;
     // Opacity outside 0 to 1 means nothing; some exporters write a little past either end.
     if (keyword == "d") {
@@ -149,27 +149,27 @@ bool MtlParser::ReadStatement(std::string_view keyword, LineScanner &scan) {
 
 // Reads one to three floats; one value stands for all three (a grey). A
 // fourth, which some exporters write, is dropped with a warning.
-bool MtlParser::ReadColor(std::string_view keyword, LineScanner &scan, std::array<float, 3> &rgb) {
+bool MtlParser::ReadColor(std::string_view keyword, LineScanner &scan, std::array<float, 3> *rgb) {
     const std::string statement(keyword);
     int count = 0;
     for (std::string_view token = scan.NextToken(); !token.empty(); token = scan.NextToken()) {
         float value = 0;
-        const NumberStatus status = ScanFloat(token, value);
+        const NumberStatus status = ScanFloat(token, &value);
         if (status == NumberStatus::kTooLarge)
             return Fail(Quoted(token) + " in " + statement + " is beyond the range of a float");
         if (status != NumberStatus::kOk || count == 4)
             return Fail("bad number " + Quoted(token) + " in " + statement);
-        if (count < 3) rgb[static_cast<std::size_t>(count)] = value;
+        if (count < 3) (*rgb)[static_cast<std::size_t>(count)] = value;
         ++count;
     }
     if (count == 0 || count == 2) return Fail(statement + " needs one or three numbers");
-    if (count == 1) rgb[1] = rgb[2] = rgb[0];
+    if (count == 1) (*rgb)[1] = (*rgb)[2] = (*rgb)[0];
     if (count == 4)
         Warn(statement + " extra", statement + " with a fourth number: only the first three are read");
     return true;
 }
 
-bool MtlParser::ReadNumber(std::string_view keyword, LineScanner &scan, float &value) {
+bool MtlParser::ReadNumber(std::string_view keyword, LineScanner &scan, float *value) {
     const std::string statement(keyword);
     const std::string_view token = scan.NextToken();
     if (token.empty()) return Fail(statement + " needs a number");
@@ -214,7 +214,7 @@ std::string_view MtlParser::ReadMapOptions(LineScanner &scan) {
             LineScanner peek = options;
             const std::string_view value = peek.NextToken();
             float ignored;
-            if (value.empty() || (i >= known->least && !ParseFloat(value, ignored))) break;
+            if (value.empty() || (i >= known->least && !ParseFloat(value, &ignored))) break;
             values += (values.empty() ? "" : " ") + std::string(value);
             options = peek;
         }
@@ -225,7 +225,7 @@ std::string_view MtlParser::ReadMapOptions(LineScanner &scan) {
              p = given.NextToken()) {
             const std::string_view q = expected.NextToken();
             float a = 0, b = 0;
-            if (p != q && !(ParseFloat(p, a) && ParseFloat(q, b) && a == b)) carried = false;
+            if (p != q && !(ParseFloat(p, &a) && ParseFloat(q, &b) && a == b)) carried = false;
         }
         if (!carried) {
             Warn("map option " + std::string(option),

@@ -68,7 +68,7 @@ private:
     // Reads the corner starting at `p` and leaves `p` after it.
     bool ReadCorner(const char *&p, const char *end, Corner &corner);
     // The 0-based index that `written` (1-based, or negative from the end) names among `count`.
-    inline bool Resolve(int written, std::size_t count, const char *what, int &index);
+    inline bool Resolve(int written, std::size_t count, const char *what, int *index);
     [[gnu::cold]] bool BadIndex(int written, std::size_t count, const char *what);
     bool ReadSmoothing(LineScanner &scan);
     bool ReadLibraries(LineScanner &scan);
@@ -242,14 +242,14 @@ bool ObjParser::ReadVertex(LineScanner &scan) {
     float xyz[3];
     std::string_view token;
     for (float &value : xyz) {
-        if (const NumberStatus status = scan.NextFloat(value, token); status != NumberStatus::kOk)
+        if (const NumberStatus status = scan.NextFloat(&value, &token); status != NumberStatus::kOk)
             return BadNumber(status, token, "v", "v needs three numbers");
     }
     int extra = 0;
     for (; !scan.AtEnd(); ++extra) {
         float ignored;
         if (extra == 4) return Fail("bad number " + Quoted(scan.NextToken()) + " in v");
-        if (const NumberStatus status = scan.NextFloat(ignored, token); status != NumberStatus::kOk)
+        if (const NumberStatus status = scan.NextFloat(&ignored, &token); status != NumberStatus::kOk)
             return BadNumber(status, token, "v", "");
     }
     if (extra >= 3) Warn("obj:vertex colour", "vertex colours are not imported (skipped here and later)");
@@ -268,7 +268,7 @@ bool ObjParser::ReadUv(LineScanner &scan) {
     std::string_view token;
     for (; !scan.AtEnd(); ++count) {
         if (count == 3) return Fail("bad number " + Quoted(scan.NextToken()) + " in vt");
-        if (const NumberStatus status = scan.NextFloat(values[count], token); status != NumberStatus::kOk)
+        if (const NumberStatus status = scan.NextFloat(&values[count], &token); status != NumberStatus::kOk)
             return BadNumber(status, token, "vt", "");
     }
     if (count == 0) return Fail("vt needs a number");
@@ -283,13 +283,13 @@ bool ObjParser::ReadNormal(LineScanner &scan) {
     std::string_view token;
     float xyz[3];
     for (float &value : xyz) {
-        if (const NumberStatus status = scan.NextFloat(value, token); status != NumberStatus::kOk)
+        if (const NumberStatus status = scan.NextFloat(&value, &token); status != NumberStatus::kOk)
             return BadNumber(status, token, "vn", "vn needs three numbers");
     }
     if (!scan.AtEnd()) {
         // Some exporters write a fourth value; a normal has three.
         float ignored;
-        if (const NumberStatus status = scan.NextFloat(ignored, token); status != NumberStatus::kOk)
+        if (const NumberStatus status = scan.NextFloat(&ignored, &token); status != NumberStatus::kOk)
             return BadNumber(status, token, "vn", "");
         if (!scan.AtEnd()) return Fail("vn takes three numbers");
         Warn("obj:vn extra", "vn with a fourth number: only the first three are read");
@@ -311,7 +311,7 @@ const char *ObjParser::ReadPlainVertexLine(const char *p, const char *const end)
         while (p < end && LineScanner::IsBlank(*p)) ++p;
         if (p == end || *p == '\n') break;
         if (count == 3) return nullptr;
-        p = LineScanner::ShortDecimal(p, end, values[count++]);
+        p = LineScanner::ShortDecimal(p, end, &values[count++]);
         if (p == nullptr) return nullptr;
     }
     // The general path reports what is missing or too many.
@@ -333,11 +333,11 @@ const char *ObjParser::ReadPlainVertexLine(const char *p, const char *const end)
     return p;
 }
 
-bool ObjParser::Resolve(int written, std::size_t count, const char *what, int &index) {
+bool ObjParser::Resolve(int written, std::size_t count, const char *what, int *index) {
     const long long resolved =
         written > 0 ? static_cast<long long>(written) - 1 : static_cast<long long>(count) + written;
     if (written != 0 && resolved >= 0 && resolved < static_cast<long long>(count)) [[likely]] {
-        index = static_cast<int>(resolved);
+        *index = static_cast<int>(resolved);
         return true;
     }
     return BadIndex(written, count, what);
@@ -377,13 +377,13 @@ bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner
     };
     int written = 0;
     if (!number(written)) return bad();
-    if (!Resolve(written, positions_.size(), "vertex", corner.position)) return false;
+    if (!Resolve(written, positions_.size(), "vertex", &corner.position)) return false;
     corner.uv = -1;
     if (at_end()) return true;
     if (*p++ != '/') return bad();
     if (p < end && *p != '/' && *p != '\n' && !LineScanner::IsBlank(*p)) {
         if (!number(written)) return bad();
-        if (!Resolve(written, uvs_.size(), "texture coordinate", corner.uv)) return false;
+        if (!Resolve(written, uvs_.size(), "texture coordinate", &corner.uv)) return false;
     }
     corner.normal = -1;
     if (at_end()) return true;
@@ -396,7 +396,7 @@ bool ObjParser::ReadCorner(const char *&p, const char *const end, Corner &corner
         return true;
     }
     if (!number(written)) return bad();
-    if (!Resolve(written, normals_.size(), "normal", corner.normal)) return false;
+    if (!Resolve(written, normals_.size(), "normal", &corner.normal)) return false;
     return at_end() || bad();
 }
 
@@ -641,23 +641,23 @@ void ObjParser::Finish() {
 }  // namespace
 
 bool ReadObjFile(const std::string &path, const ObjReadOptions &options, Document &doc,
-                 ObjReadReport &report) {
+                 ObjReadReport *report) {
     FileBytes text;
     std::string problem;
-    if (!ReadWholeFile(path, &text, &problem)) return report.messages.Fail(path, 0, problem);
+    if (!ReadWholeFile(path, &text, &problem)) return report->messages.Fail(path, 0, problem);
     return ReadObjText(text.view(), path, options, doc, report);
 }
 
 bool ReadObjText(std::string_view text, const std::string &path, const ObjReadOptions &options, Document &doc,
-                 ObjReadReport &report) {
+                 ObjReadReport *report) {
     doc.path = path;
     try {
-        ObjParser parser(path, options, doc, report);
+        ObjParser parser(path, options, doc, *report);
         return parser.Parse(text);
     } catch (const std::bad_alloc &) {
-        return report.messages.Fail(path, 0, "not enough memory for the scene");
+        return report->messages.Fail(path, 0, "not enough memory for the scene");
     } catch (const std::length_error &) {
-        return report.messages.Fail(path, 0, "the scene is too large");
+        return report->messages.Fail(path, 0, "the scene is too large");
     }
 }
 

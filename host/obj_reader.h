@@ -74,11 +74,11 @@ struct ObjReadReport {
 // problem") when the file cannot be read, is malformed or holds no face; `doc`
 // is then incomplete and should be discarded.
 STANDIN_API bool ReadObjFile(const std::string &path, const ObjReadOptions &options, Document &doc,
-                             ObjReadReport &report);
+                             ObjReadReport *report);
 
 // The same on text in memory; `path` names the file in messages and locates
 // its material libraries.
 STANDIN_API bool ReadObjText(std::string_view text, const std::string &path, const ObjReadOptions &options,
-                             Document &doc, ObjReadReport &report);
+                             Document &doc, ObjReadReport *report);
 
 }  // namespace standin

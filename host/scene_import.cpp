@@ -72,14 +72,14 @@ bool IsSceneFileName(const std::string &path) {
 }
 
 bool ReadSceneFile(const std::string &path, SceneImporter importer, const ObjReadOptions &options,
-                   Document &doc, ObjReadReport &report, EmbeddedTextures &embedded) {
+                   Document &doc, ObjReadReport *report, EmbeddedTextures *embedded) {
     const bool obj = LowerExtension(path) == ".obj";
     if (obj && importer == SceneImporter::kByFormat) return ReadObjFile(path, options, doc, report);
     if (!AssimpAvailable()) {
         if (obj)
-            return report.messages.Fail(path, 0, "this build reads OBJ files through its own reader only");
-        return report.messages.Fail(path, 0,
-                                    "not a scene format this build reads (" + ReadableSceneFormats() + ")");
+            return report->messages.Fail(path, 0, "this build reads OBJ files through its own reader only");
+        return report->messages.Fail(path, 0,
+                                     "not a scene format this build reads (" + ReadableSceneFormats() + ")");
     }
     return ReadWithAssimp(path, options, doc, report, embedded);
 }

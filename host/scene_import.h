@@ -66,6 +66,6 @@ STANDIN_API bool IsSceneFileName(const std::string &path);
 // is of a format this build does not read, or holds no face. Textures the file
 // embeds land in `embedded`, which must outlive the export.
 STANDIN_API bool ReadSceneFile(const std::string &path, SceneImporter importer, const ObjReadOptions &options,
-                               Document &doc, ObjReadReport &report, EmbeddedTextures &embedded);
+                               Document &doc, ObjReadReport *report, EmbeddedTextures *embedded);
 
 }  // namespace standin

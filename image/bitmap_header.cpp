@@ -2,17 +2,17 @@
 
 #include "platform/checked_size.h"
 
-bool ComputeRowStride(std::uint32_t bits, std::int32_t width, std::uint32_t &stride) {
+bool ComputeRowStride(std::uint32_t bits, std::int32_t width, std::uint32_t *stride) {
     if (width < 0) return false;
     std::uint32_t row_bits = 0;
     if (!CheckedMultiplyAdd(bits, static_cast<std::uint32_t>(width), 31u, &row_bits)) return false;
-    stride = row_bits / 32 * 4;
+    *stride = row_bits / 32 * 4;
     return true;
 }
 
-bool AbsoluteHeight(std::int32_t height, std::uint32_t &rows) {
+bool AbsoluteHeight(std::int32_t height, std::uint32_t *rows) {
     if (height == INT32_MIN) return false;
-    rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
+    *rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
     return true;
 }
 
@@ -21,38 +21,38 @@ std::uint32_t PaletteEntryCount(std::uint32_t bits, std::uint32_t clr_used) {
     return clr_used != 0 ? clr_used : 1u << bits;
 }
 
-bool InitInfoHeader(BitmapInfoHeader &info, std::int32_t width, std::int32_t height, std::uint32_t bits) {
-    info.biSize = kInfoHeaderSize;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = static_cast<std::uint16_t>(bits);
-    info.biCompression = kBiRgb;
+bool InitInfoHeader(BitmapInfoHeader *info, std::int32_t width, std::int32_t height, std::uint32_t bits) {
+    info->biSize = kInfoHeaderSize;
+    info->biWidth = width;
+    info->biHeight = height;
+    info->biPlanes = 1;
+    info->biBitCount = static_cast<std::uint16_t>(bits);
+    info->biCompression = kBiRgb;
     switch (bits) {
         case 1:
-            info.biClrUsed = 2;
+            info->biClrUsed = 2;
             break;
         case 4:
-            info.biClrUsed = 16;
+            info->biClrUsed = 16;
             break;
         case 8:
-            info.biClrUsed = 256;
+            info->biClrUsed = 256;
             break;
         case 16:
         case 24:
         case 32:
-            info.biClrUsed = 0;
+            info->biClrUsed = 0;
             break;
         default:
             return false;
     }
-    info.biXPelsPerMeter = 0;
-    info.biYPelsPerMeter = 0;
-    info.biClrImportant = 0;
+    info->biXPelsPerMeter = 0;
+    info->biYPelsPerMeter = 0;
+    info->biClrImportant = 0;
     std::uint32_t stride = 0;
     std::uint32_t rows = 0;
-    if (!ComputeRowStride(bits, width, stride) || !AbsoluteHeight(height, rows)) return false;
-    return CheckedMultiply(rows, stride, &info.biSizeImage);
+    if (!ComputeRowStride(bits, width, &stride) || !AbsoluteHeight(height, &rows)) return false;
+    return CheckedMultiply(rows, stride, &info->biSizeImage);
 }
 
 bool IsReadableHeader(const BitmapInfoHeader &info) {
@@ -64,7 +64,7 @@ bool IsReadableHeader(const BitmapInfoHeader &info) {
     std::uint32_t stride = 0;
     std::uint32_t rows = 0;
     std::uint32_t bytes = 0;
-    if (!ComputeRowStride(bits, info.biWidth, stride) || !AbsoluteHeight(info.biHeight, rows)) return false;
+    if (!ComputeRowStride(bits, info.biWidth, &stride) || !AbsoluteHeight(info.biHeight, &rows)) return false;
     if (!CheckedMultiply(rows, stride, &bytes)) return false;
     return CheckedMultiplyAdd(PaletteEntryCount(bits, info.biClrUsed), 4u, info.biSize, &bytes);
 }

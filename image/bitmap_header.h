@@ -43,14 +43,14 @@ constexpr std::uint32_t kBiBitfields = 3;
 // 1/4/8 bits and 0 for 16/24/32, resolutions and biClrImportant 0, biSizeImage
 // |height| x row stride. False for any other depth, and for sizes whose stride
 // or byte count do not fit 32 bits or a negative width; `info` is then unspecified.
-bool InitInfoHeader(BitmapInfoHeader &info, std::int32_t width, std::int32_t height, std::uint32_t bits);
+bool InitInfoHeader(BitmapInfoHeader *info, std::int32_t width, std::int32_t height, std::uint32_t bits);
 
 // Bytes per stored row, ((bits x width + 31) / 32) x 4, into `stride`. False
 // when the width is negative or the stride does not fit 32 bits.
-bool ComputeRowStride(std::uint32_t bits, std::int32_t width, std::uint32_t &stride);
+bool ComputeRowStride(std::uint32_t bits, std::int32_t width, std::uint32_t *stride);
 
 // |height| without the overflow of negating the most negative value: false for it.
-bool AbsoluteHeight(std::int32_t height, std::uint32_t &rows);
+bool AbsoluteHeight(std::int32_t height, std::uint32_t *rows);
 
 // Palette entries a header of `bits` per pixel with `clr_used` holds: clr_used,
 // or 2^bits when it is 0, for depths up to 8; 0 above 8 bits.

@@ -80,10 +80,11 @@ bool ReadPlainRows(const std::uint8_t *data, std::size_t size, std::uint32_t inf
     info.biCompression = kBiRgb;
     info.biClrImportant = 0;
     std::uint32_t row_stride = 0, rows = 0, pixel_bytes = 0;
-    if (!AbsoluteHeight(info.biHeight, rows) ||
+    if (!AbsoluteHeight(info.biHeight, &rows) ||
         !CheckAnnouncedImageSize(static_cast<std::uint32_t>(info.biWidth), rows, bits, 0, options, &problem))
         return problem.empty() ? Fail(problem, "a height that cannot be right") : false;
-    if (!ComputeRowStride(bits, info.biWidth, row_stride) || !CheckedMultiply(rows, row_stride, &pixel_bytes))
+    if (!ComputeRowStride(bits, info.biWidth, &row_stride) ||
+        !CheckedMultiply(rows, row_stride, &pixel_bytes))
         return Fail(problem, "rows too large for a bitmap");
     info.biSizeImage = pixel_bytes;
 

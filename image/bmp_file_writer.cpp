@@ -31,7 +31,7 @@ bool WriteBmpFile(const std::string &path, const DibImage &image, std::string *e
     std::uint32_t offset = 0;
     std::uint32_t file_bytes = 0;
     constexpr std::uint32_t kFileHeaderSize = 14;
-    if (!AbsoluteHeight(image.header->biHeight, rows) ||
+    if (!AbsoluteHeight(image.header->biHeight, &rows) ||
         !CheckedMultiply(image.PaletteCount(), 4u, &palette_bytes) ||
         !CheckedAdd(image.header->biSize, palette_bytes, &header_bytes) ||
         !CheckedMultiply(rows, image.RowStride(), &pixel_bytes) ||

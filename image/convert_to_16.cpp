@@ -14,7 +14,7 @@ bool DibImage::ConvertTo16(std::uint32_t mode) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t rows = 0;
-    if (!PictureSize(*this, width, height, rows)) return false;
+    if (!PictureSize(*this, &width, &height, &rows)) return false;
     RowUnpacker source;
     if (!source.Prepare(*this)) return false;
     // The pixels go through one unpacked row at a time rather than a whole

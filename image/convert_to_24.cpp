@@ -57,7 +57,7 @@ GlobalBuffer DibImage::UnpackTo24() const {
     std::uint32_t rows = 0;
     std::uint32_t out_stride = 0;
     std::uint32_t bytes = 0;
-    if (!AbsoluteHeight(header->biHeight, rows) || !CheckedMultiply(width, 3u, &out_stride) ||
+    if (!AbsoluteHeight(header->biHeight, &rows) || !CheckedMultiply(width, 3u, &out_stride) ||
         !CheckedMultiply(out_stride, rows, &bytes))
         return nullptr;
     GlobalBuffer buffer(static_cast<std::uint8_t *>(AllocBlock(MemoryKind::GlobalFixed, bytes)));
@@ -111,7 +111,7 @@ bool DibImage::ConvertTo24(std::uint32_t) {
     }
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
     std::uint32_t stride = 0;
-    ComputeRowStride(24, width, stride);  // NewPixelBlock has checked it
+    ComputeRowStride(24, width, &stride);  // NewPixelBlock has checked it
     const std::uint32_t rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
     for (std::uint32_t r = 0; r < rows; ++r)
         std::memcpy(new_pixels + static_cast<std::size_t>(r) * stride, buffer.get() + r * row_bytes,

@@ -9,7 +9,7 @@ bool DibImage::ConvertTo32(std::uint32_t /*mode*/) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t rows = 0;
-    if (!PictureSize(*this, width, height, rows)) return false;
+    if (!PictureSize(*this, &width, &height, &rows)) return false;
     GlobalBuffer colours = UnpackTo32();
     if (!colours) return false;
     BitmapInfoHeader *new_header = NewHeaderBlock(width, height, 32);

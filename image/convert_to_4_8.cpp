@@ -20,7 +20,7 @@ bool DibImage::ConvertTo4(std::uint32_t mode) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t rows = 0;
-    if (!PictureSize(*this, width, height, rows)) return false;
+    if (!PictureSize(*this, &width, &height, &rows)) return false;
     RowUnpacker source;
     if (!source.Prepare(*this)) return false;
     const std::size_t w = static_cast<std::size_t>(width);
@@ -52,7 +52,7 @@ bool DibImage::ConvertTo8(std::uint32_t mode) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t rows = 0;
-    if (!PictureSize(*this, width, height, rows)) return false;
+    if (!PictureSize(*this, &width, &height, &rows)) return false;
     RowUnpacker source;
     if (!source.Prepare(*this)) return false;
     const std::size_t w = static_cast<std::size_t>(width);

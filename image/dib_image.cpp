@@ -42,7 +42,7 @@ bool DibImage::Attach(void *header_block, MemoryKind header_kind, void *pixel_bl
 
 BitmapInfoHeader *DibImage::NewHeaderBlock(std::int32_t width, std::int32_t height, std::uint32_t bits) {
     BitmapInfoHeader info{};
-    if (!InitInfoHeader(info, width, height, bits)) return nullptr;
+    if (!InitInfoHeader(&info, width, height, bits)) return nullptr;
     // biClrUsed is at most 256 here, so the block size cannot overflow.
     auto *block = static_cast<std::uint8_t *>(
         AllocBlock(MemoryKind::GlobalFixed, kInfoHeaderSize + 4 * info.biClrUsed));
@@ -66,7 +66,7 @@ std::uint8_t *DibImage::NewPixelBlock(const BitmapInfoHeader &info) {
     std::uint32_t stride = 0;
     std::uint32_t rows = 0;
     std::uint32_t bytes = 0;
-    if (!ComputeRowStride(info.biBitCount, info.biWidth, stride) || !AbsoluteHeight(info.biHeight, rows) ||
+    if (!ComputeRowStride(info.biBitCount, info.biWidth, &stride) || !AbsoluteHeight(info.biHeight, &rows) ||
         !CheckedMultiply(rows, stride, &bytes) || bytes == 0)
         return nullptr;
     // Zeroed, so that the bytes padding each row to its stride (which no
@@ -115,7 +115,7 @@ std::unique_ptr<DibImage> DibImage::Clone() const {
         // that claims more or less would make the copy read past the source or
         // leave rows short for every later reader.
         std::uint32_t rows = 0;
-        AbsoluteHeight(header->biHeight, rows);
+        AbsoluteHeight(header->biHeight, &rows);
         const std::uint32_t bytes = rows * RowStride();  // bounded by IsReadableHeader
         auto *pixel_copy = static_cast<std::uint8_t *>(AllocBlock(MemoryKind::GlobalFixed, bytes));
         if (pixel_copy == nullptr) return nullptr;

@@ -27,14 +27,14 @@ bool ImageBlocks::Allocate(std::int32_t width, std::int32_t height, std::uint32_
     FreeBlock(pixels_);
     BitmapInfoHeader info{};
     std::uint32_t rows = 0, stride = 0, pixel_bytes = 0;
-    if (width <= 0 || !AbsoluteHeight(height, rows)) {
+    if (width <= 0 || !AbsoluteHeight(height, &rows)) {
         problem = "announces " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
         return false;
     }
     if (!CheckAnnouncedImageSize(static_cast<std::uint32_t>(width), rows, bits, working_bytes, options,
                                  &problem))
         return false;
-    if (!InitInfoHeader(info, width, height, bits) || !ComputeRowStride(bits, width, stride) ||
+    if (!InitInfoHeader(&info, width, height, bits) || !ComputeRowStride(bits, width, &stride) ||
         !CheckedMultiply(rows, stride, &pixel_bytes)) {
         // A depth without a bitmap layout, or rows beyond the 32-bit size a bitmap header holds.
         problem = std::to_string(width) + " x " + std::to_string(rows) + " pixels at " +

@@ -10,12 +10,12 @@
 // and converted. False for a header that cannot be right and for a width or
 // height of 0: such an image has no pixel to start from, and rebuilding it
 // would only empty it.
-inline bool PictureSize(const DibImage &image, std::int32_t &width, std::int32_t &height,
-                        std::uint32_t &rows) {
+inline bool PictureSize(const DibImage &image, std::int32_t *width, std::int32_t *height,
+                        std::uint32_t *rows) {
     if (image.pixels == nullptr || !image.HasReadableLayout()) return false;
-    width = image.header->biWidth;
-    height = image.header->biHeight;
-    return width != 0 && AbsoluteHeight(height, rows) && rows != 0;
+    *width = image.header->biWidth;
+    *height = image.header->biHeight;
+    return *width != 0 && AbsoluteHeight(*height, rows) && *rows != 0;
 }
 
 // The palette of an image's header block, for writing.

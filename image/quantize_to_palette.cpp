@@ -24,7 +24,7 @@ bool QuantizeToPalette(DibImage &image, std::uint32_t mode, std::uint32_t bits) 
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t rows = 0;
-    if (!PictureSize(image, width, height, rows)) return false;
+    if (!PictureSize(image, &width, &height, &rows)) return false;
     RowUnpacker source;
     if (!source.Prepare(image)) return false;
     const std::size_t w = static_cast<std::size_t>(width);

@@ -137,13 +137,13 @@ bool DibImage::Resample(int width, int height) {
     if (pixels == nullptr || width < 1 || height < 1 || !HasReadableLayout()) return false;
     const std::uint32_t src_width = static_cast<std::uint32_t>(header->biWidth);
     std::uint32_t src_rows = 0;
-    AbsoluteHeight(header->biHeight, src_rows);
+    AbsoluteHeight(header->biHeight, &src_rows);
     if (src_width == 0 || src_rows == 0) return false;
 
     // The new header keeps the row order of the old.
     const std::uint32_t bits = header->biBitCount;
     BitmapInfoHeader info{};
-    if (!InitInfoHeader(info, width, header->biHeight > 0 ? height : -height, bits)) return false;
+    if (!InitInfoHeader(&info, width, header->biHeight > 0 ? height : -height, bits)) return false;
     // A longer header keeps its length, so the palette is still found where it
     // lies; and a palette shorter than the depth's full count keeps its count,
     // so later readers do not run past the block.
@@ -159,7 +159,7 @@ bool DibImage::Resample(int width, int height) {
     if (block == nullptr) return false;
 
     std::uint32_t dst_stride = 0;
-    ComputeRowStride(bits, width, dst_stride);
+    ComputeRowStride(bits, width, &dst_stride);
     const Plane src{pixels, RowStride()};
     const Plane dst{block, dst_stride};
     switch (bits) {

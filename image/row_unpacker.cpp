@@ -38,7 +38,7 @@ bool RowUnpacker::Prepare(const DibImage &image) {
     pixels_ = image.pixels;
     bits_ = image.header->biBitCount;
     width_ = static_cast<std::uint32_t>(image.header->biWidth);
-    if (!AbsoluteHeight(image.header->biHeight, rows_)) return false;
+    if (!AbsoluteHeight(image.header->biHeight, &rows_)) return false;
     stride_ = image.RowStride();
     if (bits_ <= 8) {
         // Indices past the palette's end read as black, so a stray index byte is harmless.

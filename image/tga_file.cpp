@@ -118,24 +118,24 @@ bool DecodeRunLength(const std::uint8_t *at, const std::uint8_t *end, std::size_
 
 }  // namespace
 
-bool ParseTgaHeader(const std::uint8_t *data, std::size_t size, TgaHeader &header) {
+bool ParseTgaHeader(const std::uint8_t *data, std::size_t size, TgaHeader *header) {
     if (data == nullptr || size < kTgaHeaderSize) return false;
-    header = {data[0],
-              data[1],
-              data[2],
-              ReadU16(data + 3),
-              ReadU16(data + 5),
-              data[7],
-              ReadU16(data + 12),
-              ReadU16(data + 14),
-              data[16],
-              data[17]};
+    *header = {data[0],
+               data[1],
+               data[2],
+               ReadU16(data + 3),
+               ReadU16(data + 5),
+               data[7],
+               ReadU16(data + 12),
+               ReadU16(data + 14),
+               data[16],
+               data[17]};
     return true;
 }
 
 bool IsTgaFile(const std::uint8_t *data, std::size_t size) {
     TgaHeader header{};
-    return ParseTgaHeader(data, size, header) && IsSupported(header);
+    return ParseTgaHeader(data, size, &header) && IsSupported(header);
 }
 
 bool ReadTgaFile(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
@@ -145,7 +145,7 @@ bool ReadTgaFile(const std::uint8_t *data, std::size_t size, const ImageReadOpti
     problem.clear();
     if (header == nullptr || pixels == nullptr) return Fail(problem, "nowhere to put the image");
     TgaHeader tga{};
-    if (!ParseTgaHeader(data, size, tga) || !IsSupported(tga))
+    if (!ParseTgaHeader(data, size, &tga) || !IsSupported(tga))
         return Fail(problem, "not a TGA file of a kind read here");
     const std::uint8_t *const end = data + size;
     const std::uint8_t *at = data + kTgaHeaderSize;

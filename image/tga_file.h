@@ -24,7 +24,7 @@ struct TgaHeader {
 };
 
 // The header at the start of `data` (`size` bytes); false when it is shorter than 18 bytes.
-bool ParseTgaHeader(const std::uint8_t *data, std::size_t size, TgaHeader &header);
+bool ParseTgaHeader(const std::uint8_t *data, std::size_t size, TgaHeader *header);
 
 // True when `data` (`size` bytes) starts with a TGA header the reader takes:
 // colour-mapped (8-bit indices), true-colour (15, 16, 24, 32 bits) or grey

@@ -80,10 +80,10 @@ void Work(std::uint64_t first, std::uint64_t last, std::uint64_t chunk_count, To
     }
 }
 
-bool ParseHex(const std::string &text, std::uint64_t &value) {
+bool ParseHex(const std::string &text, std::uint64_t *value) {
     char *end = nullptr;
-    value = std::strtoull(text.c_str(), &end, 16);
-    return !text.empty() && end != text.c_str() && *end == '\0' && value <= 0xffffffffu;
+    *value = std::strtoull(text.c_str(), &end, 16);
+    return !text.empty() && end != text.c_str() && *end == '\0' && *value <= 0xffffffffu;
 }
 
 }  // namespace
@@ -103,9 +103,9 @@ int main(int argc, char **argv) {
     app.add_option("--last", last_text, "the highest float bit pattern checked (default ffffffff)")
         ->type_name("HEX");
     auto finish = [&]() -> std::string {
-        if (!first_text.empty() && !ParseHex(first_text, first))
+        if (!first_text.empty() && !ParseHex(first_text, &first))
             return "--first wants 0 to ffffffff, not '" + first_text + "'";
-        if (!last_text.empty() && !ParseHex(last_text, last))
+        if (!last_text.empty() && !ParseHex(last_text, &last))
             return "--last wants 0 to ffffffff, not '" + last_text + "'";
         if (first > last) return "--first is above --last";
         return {};

@@ -30,7 +30,7 @@ bool ReadScene(const ExportCommand &command, const std::filesystem::path &scene,
     }
     const standin::SceneImporter importer =
         command.importer == "assimp" ? standin::SceneImporter::kAssimp : standin::SceneImporter::kByFormat;
-    const bool read = standin::ReadSceneFile(scene.string(), importer, options, doc, *report, *embedded);
+    const bool read = standin::ReadSceneFile(scene.string(), importer, options, doc, report, embedded);
     if (!command.quiet) {
         for (const std::string &warning : report->messages.warnings)
             std::fprintf(stderr, "ovx-export: warning: %s\n", warning.c_str());

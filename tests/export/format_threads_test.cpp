@@ -72,7 +72,7 @@ void BuildGeneratedScene(standin::Document &doc) {
 
 void ReadSample(standin::Document &doc) {
     standin::ObjReadReport report;
-    ASSERT_TRUE(standin::ReadObjFile(OVX_SAMPLES_DIR "/sample.obj", {}, doc, report))
+    ASSERT_TRUE(standin::ReadObjFile(OVX_SAMPLES_DIR "/sample.obj", {}, doc, &report))
         << report.messages.error;
 }
 

@@ -58,7 +58,7 @@ TEST_P(ObjReaderTest, BuildsTheExpectedDocument) {
     standin::ObjReadOptions options;
     options.triangulate = c.triangulate;
     standin::ObjReadReport report;
-    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene.obj"), options, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene.obj"), options, doc, &report)) << report.messages.error;
     EXPECT_EQ(Describe(doc), c.expected);
     EXPECT_EQ(doc.path, dir.File("scene.obj"));
 }
@@ -170,7 +170,7 @@ TEST(ObjReader, NumbersLoadAsStrtofReadsThem) {
     }
     standin::Document doc;
     standin::ObjReadReport report;
-    ASSERT_TRUE(standin::ReadObjText(obj + face + "\n", "numbers.obj", {}, doc, report))
+    ASSERT_TRUE(standin::ReadObjText(obj + face + "\n", "numbers.obj", {}, doc, &report))
         << report.messages.error;
     const auto &vertices = doc.objects[0]->vertices;
     ASSERT_EQ(vertices.size(), std::size(numbers));
@@ -185,7 +185,7 @@ TEST(ObjReader, TextureCoordinatesCountFromTheTopAndFollowTheCorners) {
     standin::Document doc;
     standin::ObjReadReport report;
     const std::string obj = std::string(kSquare) + "f 1/1 2/2 3/3 4/4\n";
-    ASSERT_TRUE(standin::ReadObjText(obj, "square.obj", {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjText(obj, "square.obj", {}, doc, &report)) << report.messages.error;
     const standin::Face &face = doc.objects[0]->faces[0];
     // Corners 0, 3, 2, 1 of the file: uv (0,0) (0,1) (1,1) (1,0) become v = 1 - v.
     const std::vector<float> expected = {0, 1, 0, 0, 1, 0, 1, 1};
@@ -203,7 +203,7 @@ TEST(ObjReader, MaterialLibraryFillsColourSpecularPowerAndTexture) {
               "map_Kd -s 2 2 1 -o 0 -clamp on -blendu on wood grain.png\nnewmtl grey\nKd 0.5\n");
     standin::Document doc;
     standin::ObjReadReport report;
-    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene.obj"), {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene.obj"), {}, doc, &report)) << report.messages.error;
     ASSERT_EQ(doc.materials.size(), 2u);
     const standin::Material &wood = *doc.materials[0];
     EXPECT_EQ(wood.name, "wood");
@@ -230,7 +230,7 @@ TEST(ObjReader, UnknownStatementsWarnOncePerKind) {
     standin::ObjReadReport report;
     const std::string obj =
         "v 0 0 0\nv 1 0 0\nv 0 1 0\ncstype bezier\nl 1 2\ncstype bezier\nl 2 3\nf 1 2 3\n";
-    ASSERT_TRUE(standin::ReadObjText(obj, "w.obj", {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjText(obj, "w.obj", {}, doc, &report)) << report.messages.error;
     ASSERT_EQ(report.messages.warnings.size(), 2u);
     EXPECT_EQ(report.messages.warnings[0],
               "w.obj:4: statement 'cstype' is not imported (skipped here and later)");
@@ -241,7 +241,7 @@ TEST(ObjReader, MissingLibraryIsAWarningAndItsMaterialsStayWhite) {
     standin::Document doc;
     standin::ObjReadReport report;
     const std::string obj = "mtllib nowhere.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl paint\nf 1 2 3\n";
-    ASSERT_TRUE(standin::ReadObjText(obj, "/nonexistent/m.obj", {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjText(obj, "/nonexistent/m.obj", {}, doc, &report)) << report.messages.error;
     ASSERT_EQ(report.messages.warnings.size(), 2u);
     EXPECT_NE(report.messages.warnings[0].find("nowhere.mtl"), std::string::npos);
     EXPECT_EQ(report.messages.warnings[1],
@@ -256,7 +256,7 @@ TEST(ObjReader, LibraryThatIsAFolderIsAWarning) {
     standin::ObjReadReport report;
     // "." names the scene's own folder, which reports a size near 2^63.
     const std::string obj = "mtllib .\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-    ASSERT_TRUE(standin::ReadObjText(obj, dir.File("scene.obj"), {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjText(obj, dir.File("scene.obj"), {}, doc, &report)) << report.messages.error;
     ASSERT_EQ(report.messages.warnings.size(), 1u);
     EXPECT_NE(report.messages.warnings[0].find("not a regular file"), std::string::npos)
         << report.messages.warnings[0];
@@ -268,7 +268,7 @@ TEST(ObjReader, LargeFacesAreCountedPerObject) {
     const std::string obj =
         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 0 0\no A\nf 1 2 3\no B\nf 1 2 3 4 5\n"
         "f 5 4 3 2 1\n";
-    ASSERT_TRUE(standin::ReadObjText(obj, "n.obj", {}, doc, report));
+    ASSERT_TRUE(standin::ReadObjText(obj, "n.obj", {}, doc, &report));
     EXPECT_EQ(report.large_faces, (std::vector<std::size_t>{0, 2}));
 }
 
@@ -289,7 +289,7 @@ TEST_P(BadObjTest, StopsWithFileLineAndProblem) {
     if (c.mtl != nullptr) WriteFile(dir.File("bad.mtl"), c.mtl);
     standin::Document doc;
     standin::ObjReadReport report;
-    EXPECT_FALSE(standin::ReadObjFile(path, {}, doc, report));
+    EXPECT_FALSE(standin::ReadObjFile(path, {}, doc, &report));
     std::string error = report.messages.error;
     // Messages name the file by the path given; compare from its name on.
     const std::size_t at = error.find("bad.");
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Malformed, BadObjTest, testing::ValuesIn(kBadCases),
 TEST(ObjReader, MissingFileNamesTheFile) {
     standin::Document doc;
     standin::ObjReadReport report;
-    EXPECT_FALSE(standin::ReadObjFile("/nonexistent/scene.obj", {}, doc, report));
+    EXPECT_FALSE(standin::ReadObjFile("/nonexistent/scene.obj", {}, doc, &report));
     EXPECT_EQ(report.messages.error, "/nonexistent/scene.obj: cannot open: No such file or directory");
 }
 
@@ -373,7 +373,7 @@ TEST_P(WarnedFormTest, ReadsWithOneWarningPerKind) {
     WriteFile(dir.File("scene.obj"), std::string("mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n") + c.obj);
     standin::Document doc;
     standin::ObjReadReport report;
-    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene.obj"), {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene.obj"), {}, doc, &report)) << report.messages.error;
     ASSERT_FALSE(doc.materials.empty());
     const standin::Material &material = *doc.materials[0];
     EXPECT_EQ(material.color, (std::array<float, 3>{c.color_alpha[0], c.color_alpha[1], c.color_alpha[2]}));
@@ -449,7 +449,7 @@ TEST(ObjReader, ShadingOptionOverridesTheFileForEveryObject) {
         standin::ObjReadReport report;
         standin::ObjReadOptions options;
         options.shading = shading;
-        ASSERT_TRUE(standin::ReadObjText(obj, "s.obj", options, doc, report)) << report.messages.error;
+        ASSERT_TRUE(standin::ReadObjText(obj, "s.obj", options, doc, &report)) << report.messages.error;
         std::string shadings;
         for (const auto &object : doc.objects) shadings += std::to_string(object->shading);
         EXPECT_EQ(shadings, expected) << static_cast<int>(shading);
@@ -490,7 +490,7 @@ TEST_P(TextureNameTest, NamesStayInsideTheOutputAndFindTheirFiles) {
     WriteFile(dir.path() / "scene/scene.obj", obj);
     standin::Document doc;
     standin::ObjReadReport report;
-    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene/scene.obj"), {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene/scene.obj"), {}, doc, &report)) << report.messages.error;
     ASSERT_EQ(doc.materials.size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
         const std::string &texture = doc.materials[i]->texture;
@@ -583,7 +583,7 @@ TEST(ObjReader, TexturesAreFoundWhereverTheExportRuns) {
     WriteFile(dir.File("scene.obj"), "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m\nf 1 2 3\n");
     standin::Document doc;
     standin::ObjReadReport report;
-    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene.obj"), {}, doc, report)) << report.messages.error;
+    ASSERT_TRUE(standin::ReadObjFile(dir.File("scene.obj"), {}, doc, &report)) << report.messages.error;
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path() / "out");
     const std::string found = standin::FindTextureFile(doc, doc.materials[0]->texture);

@@ -26,7 +26,7 @@ struct Loaded {
 
 void Load(const std::string &path, Loaded *loaded,
           standin::SceneImporter importer = standin::SceneImporter::kByFormat) {
-    loaded->ok = standin::ReadSceneFile(path, importer, {}, loaded->doc, loaded->report, loaded->embedded);
+    loaded->ok = standin::ReadSceneFile(path, importer, {}, loaded->doc, &loaded->report, &loaded->embedded);
 }
 
 std::string Base64(const std::string &bytes) {

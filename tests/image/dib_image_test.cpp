@@ -275,7 +275,7 @@ TEST(DibImageClone, EmptyImageGivesAnEmptyCopy) {
 TEST(DibImageClone, LongerHeaderCopiesThePaletteItPointsAt) {
     auto *block = static_cast<std::uint8_t *>(AllocBlock(MemoryKind::LocalFixed, 124 + 8));
     BitmapInfoHeader info{};
-    ASSERT_TRUE(InitInfoHeader(info, 3, 1, 1));
+    ASSERT_TRUE(InitInfoHeader(&info, 3, 1, 1));
     info.biSize = 124;
     std::memset(block, 0xCC, 124);
     std::memcpy(block, &info, sizeof info);

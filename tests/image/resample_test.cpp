@@ -242,7 +242,7 @@ TEST(Resample, ShortPaletteKeepsItsCount) {
 TEST(Resample, LongerHeaderKeepsItsLength) {
     auto *block = static_cast<std::uint8_t *>(AllocBlock(MemoryKind::LocalFixed, 108 + 8));
     BitmapInfoHeader info{};
-    ASSERT_TRUE(InitInfoHeader(info, 3, 1, 1));
+    ASSERT_TRUE(InitInfoHeader(&info, 3, 1, 1));
     info.biSize = 108;
     std::memset(block, 0, 108);
     std::memcpy(block, &info, sizeof info);

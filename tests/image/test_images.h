@@ -80,7 +80,7 @@ struct LoadedBlocks {
 inline LoadedBlocks NewLoadedBlocks(std::int32_t width, std::int32_t height, std::uint32_t bits,
                                     std::uint32_t clr_used, std::uint32_t entries) {
     BitmapInfoHeader info{};
-    InitInfoHeader(info, width, height, bits);
+    InitInfoHeader(&info, width, height, bits);
     info.biClrUsed = clr_used;
     auto *header = static_cast<std::uint8_t *>(AllocBlock(MemoryKind::LocalFixed, 40 + 4 * entries));
     std::memcpy(header, &info, sizeof info);

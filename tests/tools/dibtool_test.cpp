@@ -183,8 +183,8 @@ TEST_P(DibtoolReadsAsTheHost, EveryBmpVariant) {
     ASSERT_TRUE(standin::LoadImageFile(dir.File("in.bmp").c_str(), &header, &pixels, &problem)) << problem;
     const auto &info = *static_cast<const BitmapInfoHeader *>(header);
     std::uint32_t rows = 0, stride = 0;
-    ASSERT_TRUE(AbsoluteHeight(info.biHeight, rows));
-    ASSERT_TRUE(ComputeRowStride(info.biBitCount, info.biWidth, stride));
+    ASSERT_TRUE(AbsoluteHeight(info.biHeight, &rows));
+    ASSERT_TRUE(ComputeRowStride(info.biBitCount, info.biWidth, &stride));
     const std::size_t header_bytes =
         info.biSize + 4 * std::size_t{PaletteEntryCount(info.biBitCount, info.biClrUsed)};
     std::string loaded(static_cast<const char *>(header), header_bytes);
