@@ -33,14 +33,14 @@ ImageReadOptions &LoadOptions() {
     return options;
 }
 
-bool Load(const char *path, void **header, void **pixels, std::string &problem) {
+bool Load(const char *path, void **header, void **pixels, std::string *problem) {
     FileBytes file;
-    if (!ReadWholeFile(path, &file, &problem)) return false;
+    if (!ReadWholeFile(path, &file, problem)) return false;
     for (const ImageFormat &format : kFormats) {
         if (format.Recognise(file.bytes(), file.size))
-            return format.Read(file.bytes(), file.size, LoadOptions(), header, pixels, &problem);
+            return format.Read(file.bytes(), file.size, LoadOptions(), header, pixels, problem);
     }
-    problem = "not a BMP, PNG, JPEG or TGA file";
+    *problem = "not a BMP, PNG, JPEG or TGA file";
     return false;
 }
 
@@ -61,7 +61,7 @@ bool LoadImageFile(const char *path, void **header, void **pixels, std::string *
         reason = "no file or nowhere to put the image";
     } else {
         try {
-            loaded = Load(path, header, pixels, reason);
+            loaded = Load(path, header, pixels, &reason);
         } catch (const std::bad_alloc &) {
             // The host functions are called across a C boundary: nothing may escape.
             reason = "not enough memory";

@@ -22,8 +22,8 @@ bool RanOutOfData(const png_image &image) {
     return std::strstr(image.message, "beyond end of data") != nullptr;
 }
 
-bool Fail(std::string &problem, std::string text) {
-    problem = std::move(text);
+bool Fail(std::string *problem, std::string text) {
+    *problem = std::move(text);
     return false;
 }
 
@@ -38,8 +38,8 @@ bool IsPngFile(const std::uint8_t *data, std::size_t size) {
 bool ReadPngImage(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
                   void **pixels, std::string *error) {
     std::string ignored;
-    std::string &problem = error != nullptr ? *error : ignored;
-    problem.clear();
+    std::string *const problem = error != nullptr ? error : &ignored;
+    problem->clear();
     if (!IsPngFile(data, size) || header == nullptr || pixels == nullptr)
         return Fail(problem, "not a PNG file");
     PngImage png;
@@ -66,12 +66,12 @@ bool ReadPngImage(const std::uint8_t *data, std::size_t size, const ImageReadOpt
         png.image.format = PNG_FORMAT_BGR;
     }
     if (png.image.width > kLongestImageSide || png.image.height > kLongestImageSide) {
-        CheckAnnouncedImageSize(png.image.width, png.image.height, bits, 0, options, &problem);
+        CheckAnnouncedImageSize(png.image.width, png.image.height, bits, 0, options, problem);
         return false;
     }
     ImageBlocks blocks;
     if (!blocks.Allocate(static_cast<std::int32_t>(png.image.width),
-                         -static_cast<std::int32_t>(png.image.height), bits, options, &problem))
+                         -static_cast<std::int32_t>(png.image.height), bits, options, problem))
         return false;
     // Rows are whole DIB rows; 8-bit components make the stride a count of bytes.
     const auto stride = static_cast<png_int_32>(blocks.row_stride());
@@ -83,7 +83,7 @@ bool ReadPngImage(const std::uint8_t *data, std::size_t size, const ImageReadOpt
         // The rows read before the data ended are in place, the rest zero.
         if (!RanOutOfData(png.image))
             return Fail(problem, std::string("a damaged PNG: ") + png.image.message);
-        problem = "truncated: its data ends before the end of the picture";
+        *problem = "truncated: its data ends before the end of the picture";
         if (!options.accept_truncated) return false;
     }
     if (paletted) {

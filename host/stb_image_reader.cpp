@@ -53,8 +53,8 @@ bool HasJpegEnd(const std::uint8_t *data, std::size_t size) {
     return false;
 }
 
-bool Fail(std::string &problem, std::string text) {
-    problem = std::move(text);
+bool Fail(std::string *problem, std::string text) {
+    *problem = std::move(text);
     return false;
 }
 
@@ -65,8 +65,8 @@ bool Fail(std::string &problem, std::string text) {
 bool ReadImageWithStb(const std::uint8_t *data, std::size_t size, bool keep_alpha,
                       const ImageReadOptions &options, void **header, void **pixels, std::string *error) {
     std::string ignored;
-    std::string &problem = error != nullptr ? *error : ignored;
-    problem.clear();
+    std::string *const problem = error != nullptr ? error : &ignored;
+    problem->clear();
     if (header == nullptr || pixels == nullptr) return Fail(problem, "nowhere to put the image");
     if (size > static_cast<std::size_t>(INT_MAX)) return Fail(problem, "a file larger than 2 GiB");
     const int length = static_cast<int>(size);
@@ -85,8 +85,8 @@ bool ReadImageWithStb(const std::uint8_t *data, std::size_t size, bool keep_alph
     // Refused before stb_image allocates the whole picture.
     if (width <= 0 || height <= 0 ||
         !CheckAnnouncedImageSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), bits,
-                                 working, options, &problem))
-        return problem.empty() ? Fail(problem, "an image without pixels") : false;
+                                 working, options, problem))
+        return problem->empty() ? Fail(problem, "an image without pixels") : false;
     const bool ran_out = jpeg && !HasJpegEnd(data, size);
     if (ran_out && !options.accept_truncated)
         return Fail(problem, "truncated: its data ends before the end of the picture");
@@ -96,7 +96,7 @@ bool ReadImageWithStb(const std::uint8_t *data, std::size_t size, bool keep_alph
     if (!decoded) return Fail(problem, std::string("a damaged or truncated image: ") + stbi_failure_reason());
 
     ImageBlocks blocks;
-    if (!blocks.Allocate(width, -height, bits, options, &problem)) return false;
+    if (!blocks.Allocate(width, -height, bits, options, problem)) return false;
     for (int y = 0; y < height; ++y) {
         const stbi_uc *source = decoded.get() + std::size_t{static_cast<std::uint32_t>(y)} * width * channels;
         std::uint8_t *target = blocks.row(static_cast<std::uint32_t>(y));
@@ -119,7 +119,7 @@ bool ReadImageWithStb(const std::uint8_t *data, std::size_t size, bool keep_alph
         }
     }
     if (bits == 8) blocks.SetGreyPalette();
-    if (ran_out) problem = "truncated: its data ends before the end of the picture";
+    if (ran_out) *problem = "truncated: its data ends before the end of the picture";
     blocks.Detach(header, pixels);
     return true;
 }

@@ -24,8 +24,8 @@ std::uint32_t ReadU32(const std::uint8_t *at) {
            static_cast<std::uint32_t>(at[3]) << 24;
 }
 
-bool Fail(std::string &problem, std::string text) {
-    problem = std::move(text);
+bool Fail(std::string *problem, std::string text) {
+    *problem = std::move(text);
     return false;
 }
 
@@ -66,7 +66,7 @@ BitmapInfoHeader ParseInfoHeader(const std::uint8_t *at) {
 // --- uncompressed rows -----------------------------------------------------
 
 bool ReadPlainRows(const std::uint8_t *data, std::size_t size, std::uint32_t info_size, BitmapInfoHeader info,
-                   const ImageReadOptions &options, void **header, void **pixels, std::string &problem) {
+                   const ImageReadOptions &options, void **header, void **pixels, std::string *problem) {
     const std::uint32_t bits = info.biBitCount;
     if (info.biCompression == kBiBitfields && !HasStoredLayoutMasks(data, size, bits))
         return Fail(problem,
@@ -81,8 +81,8 @@ bool ReadPlainRows(const std::uint8_t *data, std::size_t size, std::uint32_t inf
     info.biClrImportant = 0;
     std::uint32_t row_stride = 0, rows = 0, pixel_bytes = 0;
     if (!AbsoluteHeight(info.biHeight, &rows) ||
-        !CheckAnnouncedImageSize(static_cast<std::uint32_t>(info.biWidth), rows, bits, 0, options, &problem))
-        return problem.empty() ? Fail(problem, "a height that cannot be right") : false;
+        !CheckAnnouncedImageSize(static_cast<std::uint32_t>(info.biWidth), rows, bits, 0, options, problem))
+        return problem->empty() ? Fail(problem, "a height that cannot be right") : false;
     if (!ComputeRowStride(bits, info.biWidth, &row_stride) ||
         !CheckedMultiply(rows, row_stride, &pixel_bytes))
         return Fail(problem, "rows too large for a bitmap");
@@ -100,7 +100,7 @@ bool ReadPlainRows(const std::uint8_t *data, std::size_t size, std::uint32_t inf
                                  " lies outside the file or inside the palette");
     const std::size_t present = size - pixel_offset;
     if (pixel_bytes > present) {
-        problem = TruncatedProblem(present, pixel_bytes, "pixels");
+        *problem = TruncatedProblem(present, pixel_bytes, "pixels");
         if (!options.accept_truncated) return false;
     }
 
@@ -202,7 +202,7 @@ bool DecodeRuns(const std::uint8_t *at, const std::uint8_t *end, bool four_bits,
 
 bool ReadRunLengthRows(const std::uint8_t *data, std::size_t size, std::uint32_t info_size,
                        const BitmapInfoHeader &info, const ImageReadOptions &options, void **header,
-                       void **pixels, std::string &problem) {
+                       void **pixels, std::string *problem) {
     const std::uint32_t bits = info.biBitCount;
     // Run-length pictures are bottom-up by definition; a negative height lies.
     if (info.biHeight <= 0) return Fail(problem, "run-length rows with a top-down (negative) height");
@@ -221,11 +221,11 @@ bool ReadRunLengthRows(const std::uint8_t *data, std::size_t size, std::uint32_t
                                  " lies outside the file or inside the palette");
 
     ImageBlocks blocks;
-    if (!blocks.Allocate(info.biWidth, info.biHeight, bits, options, &problem)) return false;
+    if (!blocks.Allocate(info.biWidth, info.biHeight, bits, options, problem)) return false;
     std::memcpy(blocks.palette(), data + palette_offset, 4 * std::size_t{entries});
     RowWriter writer(blocks, static_cast<std::uint32_t>(info.biWidth), bits == 4);
     if (!DecodeRuns(data + pixel_offset, data + size, bits == 4, writer)) {
-        problem = "truncated: its run-length data ends before the end of the picture";
+        *problem = "truncated: its run-length data ends before the end of the picture";
         if (!options.accept_truncated) return false;
     }
     blocks.Detach(header, pixels);
@@ -241,8 +241,8 @@ bool IsBmpFile(const std::uint8_t *data, std::size_t size) {
 bool ReadBmpFile(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
                  void **pixels, std::string *error) {
     std::string ignored;
-    std::string &problem = error != nullptr ? *error : ignored;
-    problem.clear();
+    std::string *const problem = error != nullptr ? error : &ignored;
+    problem->clear();
     if (header == nullptr || pixels == nullptr) return Fail(problem, "nowhere to put the image");
     if (!IsBmpFile(data, size)) return Fail(problem, "not a BMP file");
     if (size < kInfoOffset + kInfoHeaderSize) return Fail(problem, "shorter than a BMP header");

@@ -12,8 +12,8 @@ std::uint16_t ReadU16(const std::uint8_t *at) {
     return static_cast<std::uint16_t>(at[0] | at[1] << 8);
 }
 
-bool Fail(std::string &problem, std::string text) {
-    problem = std::move(text);
+bool Fail(std::string *problem, std::string text) {
+    *problem = std::move(text);
     return false;
 }
 
@@ -141,8 +141,8 @@ bool IsTgaFile(const std::uint8_t *data, std::size_t size) {
 bool ReadTgaFile(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
                  void **pixels, std::string *error) {
     std::string ignored;
-    std::string &problem = error != nullptr ? *error : ignored;
-    problem.clear();
+    std::string *const problem = error != nullptr ? error : &ignored;
+    problem->clear();
     if (header == nullptr || pixels == nullptr) return Fail(problem, "nowhere to put the image");
     TgaHeader tga{};
     if (!ParseTgaHeader(data, size, &tga) || !IsSupported(tga))
@@ -166,18 +166,18 @@ bool ReadTgaFile(const std::uint8_t *data, std::size_t size, const ImageReadOpti
     // Whether the data can hold the picture is known before anything is
     // allocated for it: plain pixels need their bytes, and a run-length packet
     // of 1 + pixel_bytes bytes gives at most 128 pixels.
-    if (!CheckAnnouncedImageSize(tga.width, tga.height, bits, 0, options, &problem)) return false;
+    if (!CheckAnnouncedImageSize(tga.width, tga.height, bits, 0, options, problem)) return false;
     bool whole = true;
     if (IsRunLength(tga)) {
         const std::size_t most_pixels = present / (1 + pixel_bytes) * 128;
         if (most_pixels < pixel_count) {
-            problem = "truncated: its " + std::to_string(present) +
-                      " bytes of run-length data cannot hold the " + std::to_string(pixel_count) +
-                      " pixels its header announces";
+            *problem = "truncated: its " + std::to_string(present) +
+                       " bytes of run-length data cannot hold the " + std::to_string(pixel_count) +
+                       " pixels its header announces";
             if (!options.accept_truncated) return false;
         }
     } else if (present < pixel_count * pixel_bytes) {
-        problem = TruncatedProblem(present, pixel_count * pixel_bytes, "pixels");
+        *problem = TruncatedProblem(present, pixel_count * pixel_bytes, "pixels");
         if (!options.accept_truncated) return false;
     }
 
@@ -193,7 +193,7 @@ bool ReadTgaFile(const std::uint8_t *data, std::size_t size, const ImageReadOpti
         whole = sink.PutMany(at, std::min(pixel_count, present / pixel_bytes)) == pixel_count;
     }
     if (!whole) {
-        if (problem.empty()) problem = "truncated: its run-length data ends before the end of the picture";
+        if (problem->empty()) *problem = "truncated: its run-length data ends before the end of the picture";
         if (!options.accept_truncated) return false;
     }
     if (tga.right_to_left()) {
