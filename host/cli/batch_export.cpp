@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,6 +18,7 @@
 #include "host/cli/resolve_paths.h"
 #include "host/cli/run_environment.h"
 #include "host/scene_import.h"
+#include "platform/whole_file.h"
 
 #if defined(_WIN32)
 #include <process.h>
@@ -112,7 +113,8 @@ bool FindScenes(const ExportCommand &command, std::vector<BatchScene> *scenes,
 
 // The first error line a scene's run printed, without the program's name.
 std::string FirstError(const fs::path &err_file, int exit_code) {
-    std::ifstream in(err_file);
+    FileBytes bytes;
+    std::istringstream in(ReadWholeFile(err_file.string(), &bytes, nullptr) ? std::string(bytes.view()) : "");
     std::string line, first;
     while (std::getline(in, line)) {
         if (first.empty() && !line.empty()) first = line;

@@ -3,6 +3,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/replace_file.h"
+#include "platform/whole_file.h"
+
 namespace cli {
 namespace {
 
@@ -65,33 +68,25 @@ nlohmann::json RunReport(const nlohmann::json &scenes, double seconds, unsigned 
 }
 
 bool WriteReport(const std::filesystem::path &path, const nlohmann::json &report, std::string *problem) {
-    const std::filesystem::path partial = path.string() + ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        // Names in the scene's own code page need not be UTF-8: such bytes become U+FFFD.
-        out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            *problem = "cannot write the report " + path.string();
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        *problem = "cannot write the report " + path.string();
-        return false;
-    }
-    return true;
+    // Names in the scene's own code page need not be UTF-8: such bytes become U+FFFD.
+    const std::string text = report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const bool written = WriteFileReplacing(
+        path.string(),
+        [&text](const std::string &temporary, std::string *) {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out << text;
+            out.close();
+            return static_cast<bool>(out);
+        },
+        nullptr);
+    if (!written) *problem = "cannot write the report " + path.string();
+    return written;
 }
 
 bool ReadReport(const std::filesystem::path &path, nlohmann::json *report) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    *report = nlohmann::json::parse(in, nullptr, false);
+    FileBytes bytes;
+    if (!ReadWholeFile(path.string(), &bytes, nullptr)) return false;
+    *report = nlohmann::json::parse(bytes.view(), nullptr, false);
     return !report->is_discarded();
 }
 
