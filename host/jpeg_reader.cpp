@@ -104,10 +104,6 @@ Outcome Decode(const std::uint8_t *data, std::size_t size, const ImageReadOption
 
 }  // namespace
 
-bool IsJpegFile(const std::uint8_t *data, std::size_t size) {
-    return data != nullptr && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-}
-
 bool ReadJpegImage(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
                    void **pixels, std::string *error) {
     std::string ignored;

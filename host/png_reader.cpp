@@ -29,12 +29,6 @@ bool Fail(std::string *problem, std::string text) {
 
 }  // namespace
 
-bool IsPngFile(const std::uint8_t *data, std::size_t size) {
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return data != nullptr && size >= sizeof kSignature &&
-           std::memcmp(data, kSignature, sizeof kSignature) == 0;
-}
-
 bool ReadPngImage(const std::uint8_t *data, std::size_t size, const ImageReadOptions &options, void **header,
                   void **pixels, std::string *error) {
     std::string ignored;

@@ -20,12 +20,6 @@
 #include "host/scene_import.h"
 #include "platform/whole_file.h"
 
-#if defined(_WIN32)
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace cli {
@@ -52,12 +46,6 @@ int Fail(const std::string &message) {
     return 1;
 }
 
-fs::path Absolute(const fs::path &path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.lexically_normal();
-}
-
 bool IsSceneFile(const fs::directory_entry &entry) {
     std::error_code error;
     return entry.is_regular_file(error) && standin::IsSceneFileName(entry.path().string());
@@ -72,7 +60,7 @@ bool FindScenes(const ExportCommand &command, std::vector<BatchScene> *scenes,
         if (!fs::is_directory(argument, error)) {
             BatchScene scene;
             scene.shown = argument;
-            scene.scene = Absolute(argument);
+            scene.scene = AbsolutePath(argument);
             scenes->push_back(std::move(scene));
             subfolders->emplace_back();
             continue;
@@ -103,7 +91,7 @@ bool FindScenes(const ExportCommand &command, std::vector<BatchScene> *scenes,
         for (const fs::path &path : found) {
             BatchScene scene;
             scene.shown = path.string();
-            scene.scene = Absolute(path);
+            scene.scene = AbsolutePath(path);
             scenes->push_back(std::move(scene));
             subfolders->push_back(path.parent_path().lexically_relative(argument).lexically_normal());
         }
@@ -187,7 +175,7 @@ int RunBatch(const ExportCommand &command) {
 
     // The output folder and each scene's place in it.
     if (command.output.empty()) return Fail("several scenes go into a folder: add -o OUTDIR/");
-    const fs::path folder = Absolute(command.output);
+    const fs::path folder = AbsolutePath(command.output);
     std::error_code error;
     if (fs::exists(folder, error) && !fs::is_directory(folder, error))
         return Fail(command.output + " is a file; several scenes go into a folder: -o OUTDIR/");
@@ -204,11 +192,7 @@ int RunBatch(const ExportCommand &command) {
         }
     }
     if (!CheckOutputFolder(folder, &problem)) return Fail(problem);
-#if defined(_WIN32)
-    const int pid = _getpid();
-#else
-    const int pid = static_cast<int>(getpid());
-#endif
+    const int pid = ProcessId();
     const fs::path work_root = folder / (".ovx-export-work-" + std::to_string(pid));
     unsigned jobs = command.jobs != 0 ? command.jobs : std::max(1u, std::thread::hardware_concurrency());
     // Windows waits for at most 64 processes at once.

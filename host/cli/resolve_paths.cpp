@@ -6,22 +6,12 @@
 #include <cstring>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "host/cli/run_environment.h"
 
 namespace fs = std::filesystem;
 
 namespace cli {
 namespace {
-
-fs::path Absolute(const std::string &path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? fs::path(path) : absolute.lexically_normal();
-}
 
 bool EndsInSeparator(const std::string &path) {
     return !path.empty() &&
@@ -37,7 +27,7 @@ std::string Lower(std::string text) {
 
 bool ResolvePaths(const std::string &scene_argument, const std::string &output_argument, ExportPaths *paths,
                   std::string *problem) {
-    paths->scene = Absolute(scene_argument);
+    paths->scene = AbsolutePath(scene_argument);
     std::error_code error;
     if (fs::is_directory(paths->scene, error)) {
         *problem = scene_argument + " is a folder; name the .obj scene file in it";
@@ -45,11 +35,11 @@ bool ResolvePaths(const std::string &scene_argument, const std::string &output_a
     }
     if (output_argument.empty()) {
         paths->output = fs::path(paths->scene).replace_extension(".ovx");
-    } else if (EndsInSeparator(output_argument) || fs::is_directory(Absolute(output_argument), error)) {
-        paths->output = Absolute(output_argument) / paths->scene.stem();
+    } else if (EndsInSeparator(output_argument) || fs::is_directory(AbsolutePath(output_argument), error)) {
+        paths->output = AbsolutePath(output_argument) / paths->scene.stem();
         paths->output += ".ovx";
     } else {
-        paths->output = Absolute(output_argument);
+        paths->output = AbsolutePath(output_argument);
     }
     if (fs::equivalent(paths->output, paths->scene, error)) {
         *problem = "the output " + output_argument +
@@ -79,11 +69,7 @@ bool CheckOutputFolder(const fs::path &folder, std::string *problem) {
     }
     // Permissions alone do not tell (an administrator, a read-only mount, a
     // network share): making a file does.
-#if defined(_WIN32)
-    const int pid = _getpid();
-#else
-    const int pid = static_cast<int>(getpid());
-#endif
+    const int pid = ProcessId();
     const fs::path probe = folder / (".ovx-export-probe-" + std::to_string(pid));
     std::FILE *file = std::fopen(probe.string().c_str(), "wb");
     if (file == nullptr) {

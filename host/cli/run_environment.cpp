@@ -66,4 +66,18 @@ unsigned long long PeakMemoryKiB() {
 #endif
 }
 
+int ProcessId() {
+#if defined(_WIN32)
+    return static_cast<int>(GetCurrentProcessId());
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+std::filesystem::path AbsolutePath(const std::filesystem::path &path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal();
+}
+
 }  // namespace cli

@@ -23,5 +23,9 @@ std::filesystem::path DefaultPluginPath();
 bool StandardErrorIsTerminal();
 // The process's peak resident memory in KiB; 0 when unknown.
 unsigned long long PeakMemoryKiB();
+// This process's id, for names no other run of the program uses at the same time.
+int ProcessId();
+// `path` made absolute and normal; as given when the current folder cannot be had.
+std::filesystem::path AbsolutePath(const std::filesystem::path &path);
 
 }  // namespace cli
