@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_document.h"
 #include "export/gather_mesh.h"
 #include "export/number_format.h"
 #include "export/sdf_writer.h"
@@ -121,16 +122,6 @@ Scene &TheScene() {
         return s;
     }();
     return *scene;
-}
-
-FileDialogInfo Record() {
-    FileDialogInfo record{};
-    record.size = sizeof(FileDialogInfo);
-    record.exporter = "Orvane3D";
-    record.axis_1 = 1;
-    record.axis_2 = 2;
-    record.axis_3 = 4;
-    return record;
 }
 
 // The corner normals of one object as WriteModel computes them: the object
@@ -281,7 +272,7 @@ long long ModelBytes(void (*write)(TextWriter &, MQDocument, MQObject, const Fil
     close(fd);
     TextWriter writer;
     if (!writer.Open(path)) std::abort();
-    write(writer, &TheScene().doc, TheScene().object, Record());
+    write(writer, &TheScene().doc, TheScene().object, DefaultDialogRecord());
     writer.Close();
     std::FILE *file = std::fopen(path, "rb");
     std::fseek(file, 0, SEEK_END);
@@ -298,7 +289,7 @@ void RunWriter(benchmark::State &state,
     for (auto _ : state) {
         TextWriter writer;
         if (!writer.Open("/dev/null")) std::abort();
-        write(writer, &scene.doc, scene.object, Record());
+        write(writer, &scene.doc, scene.object, DefaultDialogRecord());
         writer.Close();
     }
     state.SetBytesProcessed(bytes * state.iterations());
@@ -437,7 +428,7 @@ void PrintPeakMemory() {
     if (!writer.Open(path)) return;
     const long long before = g_live_bytes.load();
     g_peak_bytes.store(before);
-    WriteModel(writer, &scene.doc, scene.object, Record());
+    WriteModel(writer, &scene.doc, scene.object, DefaultDialogRecord());
     const long long peak = g_peak_bytes.load() - before;
     writer.Close();
     std::FILE *file = std::fopen(path, "rb");

@@ -26,16 +26,6 @@ private:
     MQObject copy_;
 };
 
-FileDialogInfo DefaultDialogRecord() {
-    FileDialogInfo record{};
-    record.size = sizeof(FileDialogInfo);
-    record.exporter = kExporterName;
-    record.axis_1 = 1;
-    record.axis_2 = 2;
-    record.axis_3 = 4;
-    return record;
-}
-
 // Writes every object that yields a working copy, in document order. Stops
 // early once the stream has failed: nothing more could reach the disk.
 void WriteScene(TextWriter &writer, MQDocument doc, const FileDialogInfo &record) {
@@ -52,6 +42,16 @@ void WriteScene(TextWriter &writer, MQDocument doc, const FileDialogInfo &record
 }
 
 }  // namespace
+
+FileDialogInfo DefaultDialogRecord() {
+    FileDialogInfo record{};
+    record.size = sizeof(FileDialogInfo);
+    record.exporter = kExporterName;
+    record.axis_1 = 1;
+    record.axis_2 = 2;
+    record.axis_3 = 4;
+    return record;
+}
 
 int ExportDocument(const char *sdf_path, MQDocument doc, std::vector<std::string> *written_textures) {
     try {

@@ -6,6 +6,10 @@
 
 #include "hostapi/host_types.h"
 
+// The record the dialog is shown with: cleared, then its size, the exporter's
+// name and the three axis codes 1, 2, 4 (each axis as it is) set.
+FileDialogInfo DefaultDialogRecord();
+
 // Runs the texture pass, writes the SDF scene of `doc` at `sdf_path` and closes
 // it. Returns 1 when the whole file reached the disk, 0 when the export stopped:
 // a failed texture pass (no SDF file is then created), an SDF file that cannot be

@@ -76,16 +76,6 @@ void ReadSample(standin::Document &doc) {
         << report.messages.error;
 }
 
-FileDialogInfo DefaultRecord() {
-    FileDialogInfo record{};
-    record.size = sizeof(FileDialogInfo);
-    record.exporter = "Orvane3D";
-    record.axis_1 = 1;
-    record.axis_2 = 2;
-    record.axis_3 = 4;
-    return record;
-}
-
 struct SceneCase {
     const char *name;
     std::function<void(standin::Document &)> build;
@@ -106,7 +96,7 @@ protected:
         writer.set_format_threads(threads);
         EXPECT_TRUE(writer.Open((base + ".sdf").c_str()));
         WriteSceneHeader(writer);
-        for (const auto &object : doc.objects) WriteModel(writer, &doc, object.get(), DefaultRecord());
+        for (const auto &object : doc.objects) WriteModel(writer, &doc, object.get(), DefaultDialogRecord());
         EXPECT_TRUE(writer.Close());
         EXPECT_EQ(SaveOVXFile((base + ".sdf").c_str(), (base + ".ovx").c_str()), 1);
         return {ReadFile(base + ".sdf"), ReadFile(base + ".ovx")};

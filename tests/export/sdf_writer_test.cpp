@@ -71,17 +71,6 @@ std::string Repeat(const std::string &text, int times) {
     return out;
 }
 
-// The record as the dialog leaves it by default: axes unchanged, scale 1.
-FileDialogInfo DefaultRecord() {
-    FileDialogInfo record{};
-    record.size = sizeof(FileDialogInfo);
-    record.exporter = "Orvane3D";
-    record.axis_1 = 1;
-    record.axis_2 = 2;
-    record.axis_3 = 4;
-    return record;
-}
-
 class SdfWriterTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -91,7 +80,8 @@ protected:
     void TearDown() override { standin::StopRecordingCalls(); }
 
     // The bytes WriteModel puts on disk for the document's first object.
-    std::string WriteFirstModel(standin::Document &doc, const FileDialogInfo &record = DefaultRecord()) {
+    std::string WriteFirstModel(standin::Document &doc,
+                                const FileDialogInfo &record = DefaultDialogRecord()) {
         const std::string path = dir_.File("model.sdf");
         TextWriter writer;
         EXPECT_TRUE(writer.Open(path.c_str()));
@@ -492,7 +482,7 @@ TEST_F(SdfWriterTest, AxisConversionTurnsNormalsWithThePositions) {
     standin::Document doc;
     standin::Object &o = Flat(doc, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}});
     o.AddFace({0, 1, 2});
-    FileDialogInfo record = DefaultRecord();
+    FileDialogInfo record = DefaultDialogRecord();
     record.axis_1 = 4;   // x takes z
     record.axis_2 = -2;  // y takes -y
     record.axis_3 = 1;   // z takes x
@@ -504,7 +494,7 @@ TEST_F(SdfWriterTest, AxisConversionTurnsNormalsWithThePositions) {
                              Point3("0.000000 0.000000 0.000000") + Point3("0.000000 -2.000000 0.000000"),
                          "\t\t\tNormals[3] \n\t\t\t{ \n" + Repeat(Point3("-1.000000 0.000000 0.000000"), 3)});
 
-    record = DefaultRecord();
+    record = DefaultDialogRecord();
     record.axis_1 = -1;  // x takes -x
     ExpectPiecesInOrder(WriteFirstModel(doc, record),
                         {"\t\t\t\t0 1 2 /* Face Positions 0 */ \n",
