@@ -1,6 +1,7 @@
 // Conversion of the SDF of a 1-million-triangle scene, beside reading the same
-// file into memory in the same run; and the conversion's peak memory against
-// the sizes of the SDF and the final file.
+// file into memory in the same run; the conversion's peak memory against the
+// sizes of the SDF and the final file; and a scene of many models converted on
+// this thread alone and with the models parsed on worker threads.
 //
 //   build/release/bin/converter_bench
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "converter/save_ovx_file.h"
+#include "converter/sdf_conversion.h"
 #include "tests/support/sdf_text.h"
 
 namespace {
@@ -92,6 +94,27 @@ private:
     std::string sdf_, out_;
 };
 
+// Many small models, as a city of buildings gives: `models` strips of
+// `triangles` each, with a material apiece.
+std::vector<TextModel> ManyModels(int models, int triangles) {
+    std::vector<TextModel> scene(static_cast<std::size_t>(models));
+    for (int m = 0; m < models; ++m) {
+        TextModel &model = scene[static_cast<std::size_t>(m)];
+        model.name = "block " + std::to_string(m);
+        model.materials = {{"wall " + std::to_string(m % 50), {0.6f, 0.6f, 0.5f}, 0, 5, ""}};
+        for (int t = 0; t < triangles; ++t) {
+            for (int k = 0; k < 3; ++k) {
+                model.positions.push_back({static_cast<float>(-t) * 0.1f, static_cast<float>(k),
+                                           static_cast<float>(m) + 0.5f * static_cast<float>(k % 2)});
+                model.normals.push_back({0, 0.6f, 0.8f});
+                model.texcoords.push_back({0.1f * static_cast<float>(k), 0.01f * static_cast<float>(t)});
+            }
+            model.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
+        }
+    }
+    return scene;
+}
+
 // 708 x 708 points: 2 * 707^2 = 999,698 triangles.
 SceneFile &Scene() {
     static SceneFile scene(708);
@@ -154,6 +177,30 @@ void BM_ConversionPeakMemory(benchmark::State &state) {
 }
 BENCHMARK(BM_ConversionPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// 2,000 models of 250 triangles: 500,000 triangles, each model a few hundred kilobytes of text.
+const std::string &ManyModelsSdf() {
+    static const std::string path = [] {
+        const std::string file = (fs::path(Scene().sdf()).parent_path() / "many.sdf").string();
+        if (!WriteSdfFile(file, ManyModels(2000, 250))) std::abort();
+        return file;
+    }();
+    return path;
+}
+
+// The argument: worker threads (0: this thread alone).
+void BM_ConvertManyModels(benchmark::State &state) {
+    ovx_converter::ConversionOptions options;
+    options.workers = static_cast<unsigned>(state.range(0));
+    const std::string &sdf = ManyModelsSdf();
+    const std::string out = Scene().out() + ".many";
+    for (auto _ : state) {
+        if (!ovx_converter::ConvertSdfFile(sdf.c_str(), out.c_str(), nullptr, options))
+            state.SkipWithError("conversion failed");
+    }
+    state.counters["sdf_MB"] = static_cast<double>(fs::file_size(sdf)) / 1e6;
+}
+BENCHMARK(BM_ConvertManyModels)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // Prints the conversion time as a multiple of the read beside the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -175,6 +222,12 @@ public:
                 "conversion / read of the SDF into memory: %.2f in real time, %.2f in CPU time "
                 "(target: within 5)\n",
                 real_[convert] / real_[read], cpu_[convert] / cpu_[read]);
+        }
+        const char *alone = "BM_ConvertManyModels/0/iterations:3/real_time";
+        const char *shared = "BM_ConvertManyModels/2/iterations:3/real_time";
+        if (real_.count(alone) != 0 && real_.count(shared) != 0 && real_[alone] > 0) {
+            std::printf("many models, two workers / this thread alone: %.2f in real time\n",
+                        real_[shared] / real_[alone]);
         }
     }
 

@@ -10,14 +10,16 @@
 #include <memory>
 #include <string>
 
+#include "converter/sdf_text_source.h"
+
 namespace ovx_converter {
 
-class SdfBlockReader {
+class SdfBlockReader final : public SdfTextSource {
 public:
     SdfBlockReader() = default;
     SdfBlockReader(const SdfBlockReader &) = delete;
     SdfBlockReader &operator=(const SdfBlockReader &) = delete;
-    ~SdfBlockReader();
+    ~SdfBlockReader() override;
 
     // Opens `path` and notes its size: the file is read as far as that size.
     // False, with problem() set, when it cannot be opened or sized.
@@ -28,16 +30,16 @@ public:
     // valid until the next call. False at the end of the file or on a failure
     // (a read error, a line longer than a block, a file that ends before the
     // size it had when opened); failed() tells them apart.
-    bool Refill(const char **cursor, const char **end);
+    bool Refill(const char **cursor, const char **end) override;
 
     // File bytes from `at` (a pointer into the current block, or null for the
     // block's start) to the end of the file.
-    std::uint64_t BytesLeft(const char *at) const {
+    std::uint64_t BytesLeft(const char *at) const override {
         const std::uint64_t offset = consumed_ + (at != nullptr ? static_cast<std::uint64_t>(at - base_) : 0);
         return file_size_ > offset ? file_size_ - offset : 0;
     }
-    bool failed() const { return !problem_.empty(); }
-    const std::string &problem() const { return problem_; }
+    bool failed() const override { return !problem_.empty(); }
+    const std::string &problem() const override { return problem_; }
 
     // A line longer than a block is refused: the writer's longest holds a 255-byte name.
     static constexpr std::size_t kBlockSize = std::size_t{4} << 20;

@@ -25,9 +25,9 @@ constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 }  // namespace
 
 bool SdfReader::Open(const char *path) {
-    if (source_.Open(path)) return true;
+    if (file_.Open(path)) return true;
     error_line_ = 0;
-    error_ = source_.problem();
+    error_ = file_.problem();
     return false;
 }
 
@@ -42,6 +42,12 @@ bool SdfReader::Fail(std::string message) {
 bool SdfReader::FailFromTokenizer() {
     // A line the block reader refused is the one after the last it handed out.
     return Fail(tokenizer_.problem());
+}
+
+bool SdfReader::TakeText(std::string_view *text, std::uint64_t *bytes_left) {
+    if (tokenizer_.TakeText(text, bytes_left)) return true;
+    if (!tokenizer_.problem().empty()) FailFromTokenizer();
+    return false;
 }
 
 bool SdfReader::Expect(SdfTokenKind kind, std::string_view word, const char *what) {

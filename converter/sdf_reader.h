@@ -15,7 +15,9 @@ namespace ovx_converter {
 
 class SdfReader {
 public:
-    SdfReader() : tokenizer_(source_) {}
+    SdfReader() : tokenizer_(file_) {}
+    // Reads from `text` instead of a file of its own: Open is then not called.
+    explicit SdfReader(SdfTextSource &text) : tokenizer_(text) {}
 
     // Opens the file. False, with error() set, when it cannot be opened.
     bool Open(const char *path);
@@ -27,6 +29,15 @@ public:
     // Reads the next Model block into `model`, reusing its buffers. kEnd when the
     // file ends cleanly after the last model.
     Step ReadModel(SdfModel *model);
+
+    // Hands the text after the last block read so far to a reader of its own
+    // (see SdfTokenizer::TakeText); after that, only TakeText may be called.
+    // A failure to read on sets error().
+    bool TakeText(std::string_view *text, std::uint64_t *bytes_left);
+    // File bytes not yet read.
+    std::uint64_t bytes_left() const { return tokenizer_.bytes_left(); }
+    // The line of the last token read; at the end of the text, its last line.
+    long line() const { return tokenizer_.line(); }
 
     // After a failure: the line it was found on (0 for the file as a whole) and
     // what is wrong, as one line of text.
@@ -60,7 +71,7 @@ private:
     bool ReadPointArray(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
                         std::uint32_t per_entry, std::vector<float> *out);
 
-    SdfBlockReader source_;
+    SdfBlockReader file_;  // unused when reading from another source
     SdfTokenizer tokenizer_;
     long error_line_ = 0;
     std::string error_;

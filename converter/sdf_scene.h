@@ -79,6 +79,17 @@ struct SdfModel {
     std::vector<SdfMesh> meshes;
     std::size_t mesh_count = 0;
     long line = 0;  // where the Model block starts
+
+    // For a model read from a stretch of the file whose first line was counted
+    // as 1: moves every line it records `by` lines on.
+    void ShiftLines(long by) {
+        line += by;
+        for (std::size_t m = 0; m < mesh_count; ++m) {
+            for (SdfMaterial &material : meshes[m].materials) {
+                if (material.texture_line > 0) material.texture_line += by;
+            }
+        }
+    }
 };
 
 }  // namespace ovx_converter

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/sdf_block_reader.h"
+#include "converter/sdf_text_source.h"
 
 namespace ovx_converter {
 
@@ -22,7 +22,7 @@ struct SdfToken {
 
 class SdfTokenizer {
 public:
-    explicit SdfTokenizer(SdfBlockReader &source) : source_(source) {}
+    explicit SdfTokenizer(SdfTextSource &source) : source_(source) {}
 
     // The next token; kind kEnd at the end of the file. False when the text holds
     // no token where one starts (a name or comment left open on its line) or the
@@ -44,6 +44,13 @@ public:
     // token by token, which also names whatever is wrong.
     bool ReadIndexEntry(std::uint32_t *values, int count);
     bool ReadPointEntry(std::string_view word, float *values, int count);
+
+    // Hands over the text no token has taken yet, for a reader that shares the
+    // models out among threads: first the rest of the current block, then
+    // whole lines a block at a time. `bytes_left` is the file's bytes from the
+    // text's start to its end. Lines handed over are not counted. False at the
+    // end of the file or on a failure, which problem() then names.
+    bool TakeText(std::string_view *text, std::uint64_t *bytes_left);
 
     // The 1-based line of the token last read (or of the end of the file).
     long line() const { return line_; }
@@ -97,7 +104,7 @@ private:
     bool NumberProblem(const char *what);
     const char *LineEnd() const;
 
-    SdfBlockReader &source_;
+    SdfTextSource &source_;
     const char *cursor_ = nullptr;
     const char *end_ = nullptr;
     long line_ = 1;

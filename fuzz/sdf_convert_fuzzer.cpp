@@ -1,13 +1,18 @@
 // SDF text through the whole conversion, as the plug-in calls it: the reader,
 // the mesh welder and the final-file writer. A conversion must either succeed
 // with a well-formed binary at the output path or fail with nothing there.
+// The same text parsed on worker threads, each model a chunk of its own, must
+// give the same result and the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "converter/save_ovx_file.h"
+#include "converter/sdf_conversion.h"
 #include "fuzz/scratch_dir.h"
 
 namespace {
@@ -25,6 +30,27 @@ bool HasBinaryHead(const std::string &path, long long size) {
                static_cast<std::uint32_t>(head[at + 3]) << 24;
     };
     return read && std::memcmp(head, "glTF", 4) == 0 && word(4) == 2 && word(8) == size;
+}
+
+std::string ReadWhole(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Quiet: the first conversion has reported whatever is wrong.
+void ExpectSameOnWorkers(const std::string &sdf_path, const std::string &out_path, bool converted) {
+    static const std::string shared_path = fuzz_support::ScratchPath("shared.ovx");
+    ovx_converter::ConversionOptions shared;
+    shared.workers = 2;
+    shared.chunk_bytes = 1;
+    shared.parallel_from_bytes = 0;
+    const bool shared_converted =
+        ovx_converter::ConvertSdfFile(sdf_path.c_str(), shared_path.c_str(), nullptr, shared);
+    if (shared_converted != converted || (converted && ReadWhole(shared_path) != ReadWhole(out_path))) {
+        std::fprintf(stderr, "worker threads gave another result than one thread\n");
+        std::abort();
+    }
+    std::remove(shared_path.c_str());
 }
 
 }  // namespace
@@ -48,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::fprintf(stderr, "conversion left its temporary file\n");
         std::abort();
     }
+    ExpectSameOnWorkers(sdf_path, out_path, result != 0);
     std::remove(out_path.c_str());
     return 0;
 }

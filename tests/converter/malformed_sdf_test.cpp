@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter/save_ovx_file.h"
+#include "converter/sdf_conversion.h"
 #include "converter/sdf_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,6 +44,15 @@ TEST_P(MalformedSdfTest, GivesZeroNoFileAndOneLineNamingTheProblem) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     ASSERT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), error.size() - 1) << "more than one line: " << error;
+
+    // Parsed on worker threads, each model a chunk of its own, it is reported alike.
+    ovx_converter::ConversionOptions shared;
+    shared.workers = 2;
+    shared.chunk_bytes = 1;
+    shared.parallel_from_bytes = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ovx_converter::ConvertSdfFile(sdf.c_str(), out.c_str(), nullptr, shared));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), error);
 
     // The reader on its own finds the same fault on the same line.
     ovx_converter::SdfReader reader;

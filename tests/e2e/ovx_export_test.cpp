@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "converter/sdf_conversion.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/glb_file.h"
 #include "tests/support/run_program.h"
@@ -42,6 +43,24 @@ TEST(OvxExport, ExportsTheSampleWithItsTexturesBesideTheOutput) {
     EXPECT_NE(run.out.find("triangles  456"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("textures   5 written"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("not found  marble.bmp (material \"Marble\")"), std::string::npos) << run.out;
+}
+
+// The converter's workers, each model a chunk of its own, make the file that
+// reading on one thread makes.
+TEST(OvxExport, TheSampleConvertsToTheSameFileOnWorkerThreads) {
+    TempDir dir;
+    const RunResult run = RunExport(dir, "'" + kSample + "' -o out/sample.ovx --keep-sdf -q");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string sdf = (dir.path() / "out/sample.sdf").string();
+    ovx_converter::ConversionOptions alone, shared;
+    alone.workers = 0;
+    shared.workers = 2;
+    shared.chunk_bytes = 1;
+    shared.parallel_from_bytes = 0;
+    const std::string one = dir.File("one.ovx"), two = dir.File("two.ovx");
+    ASSERT_TRUE(ovx_converter::ConvertSdfFile(sdf.c_str(), one.c_str(), nullptr, alone));
+    ASSERT_TRUE(ovx_converter::ConvertSdfFile(sdf.c_str(), two.c_str(), nullptr, shared));
+    EXPECT_EQ(ReadFile(one), ReadFile(two));
 }
 
 TEST(OvxExport, WithoutKeepTheSdfIsGoneAndTheOutputDefaultsBesideTheScene) {

@@ -1,0 +1,158 @@
+// Parsing the models on worker threads must not change anything a user sees:
+// the final file's bytes, the warnings and every error with its line are what
+// reading on one thread gives, wherever the chunks are cut.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converter/sdf_conversion.h"
+#include "tests/support/sdf_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using ovx_converter::ConversionOptions;
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::SdfText;
+using testing_support::TempDir;
+using testing_support::TextMaterial;
+using testing_support::TextModel;
+using testing_support::WriteFile;
+
+struct Outcome {
+    bool converted = false;
+    std::string errors;
+    std::string bytes;  // the final file; empty when there is none
+
+    bool operator==(const Outcome &) const = default;
+};
+
+void PrintTo(const Outcome &o, std::ostream *os) {
+    *os << (o.converted ? "converted, " : "failed, ") << o.bytes.size() << " bytes, errors:\n" << o.errors;
+}
+
+Outcome Convert(const TempDir &dir, const std::string &sdf, const ConversionOptions &options) {
+    const std::string out = dir.File("scene.ovx");
+    std::filesystem::remove(out);
+    testing::internal::CaptureStderr();
+    Outcome outcome;
+    outcome.converted = ovx_converter::ConvertSdfFile(sdf.c_str(), out.c_str(), nullptr, options);
+    outcome.errors = testing::internal::GetCapturedStderr();
+    if (FileExists(out)) outcome.bytes = ReadFile(out);
+    return outcome;
+}
+
+ConversionOptions Alone() {
+    ConversionOptions options;
+    options.workers = 0;
+    return options;
+}
+
+ConversionOptions Shared(unsigned workers, std::size_t chunk_bytes) {
+    ConversionOptions options;
+    options.workers = workers;
+    options.chunk_bytes = chunk_bytes;
+    options.parallel_from_bytes = 0;
+    return options;
+}
+
+// Models of different sizes, some with a texture that is not there, so that
+// warnings name lines all through the file.
+std::string ManyModels(int count) {
+    std::vector<TextModel> models;
+    for (int m = 0; m < count; ++m) {
+        TextModel model;
+        model.name = "part " + std::to_string(m);
+        model.materials = {TextMaterial{"plain", {0.5f, 0.5f, 1}, 0, 5, "", 1}};
+        if (m % 3 == 0) model.materials.push_back(TextMaterial{"decal", {1, 1, 1}, 0, 5, "missing.tga", 1});
+        const int triangles = 1 + (m * 7) % 23;
+        for (int t = 0; t < triangles; ++t) {
+            for (int k = 0; k < 3; ++k) {
+                model.positions.push_back({static_cast<float>(-t - m), static_cast<float>(k), 0.25f * k});
+                model.normals.push_back({0, 0, 1});
+                model.texcoords.push_back({0.5f * k, 0.25f * t});
+            }
+            model.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
+            model.materials_of_triangles.push_back(m % 3 == 0 ? t % 2 : 0);
+        }
+        models.push_back(model);
+    }
+    return SdfText(models);
+}
+
+const ConversionOptions kShared[] = {Shared(2, 1), Shared(2, 700), Shared(3, 4096), Shared(1, 1 << 20)};
+
+TEST(ParallelModelReaderTest, WritesTheSameFileAndWarningsAsOneThread) {
+    const TempDir dir;
+    const std::string sdf = dir.File("scene.sdf");
+    WriteFile(sdf, ManyModels(60));
+    const Outcome alone = Convert(dir, sdf, Alone());
+    ASSERT_TRUE(alone.converted) << alone.errors;
+    ASSERT_NE(alone.errors.find("missing.tga"), std::string::npos) << "the scene should warn";
+    for (const ConversionOptions &options : kShared) {
+        EXPECT_EQ(Convert(dir, sdf, options), alone)
+            << options.workers << " workers, chunks of " << options.chunk_bytes;
+    }
+}
+
+// Faults in the middle of the file, some of them where a chunk may be cut.
+struct Fault {
+    const char *name;
+    std::string (*apply)(std::string text);
+};
+
+std::string::size_type NthModel(const std::string &text, int n) {
+    std::string::size_type at = 0;
+    for (int i = 0; i <= n; ++i) at = text.find("\nModel", at + 1);
+    return at + 1;
+}
+
+const Fault kFaults[] = {
+    {"cut short mid-line", [](std::string t) { return t.substr(0, t.size() * 3 / 5); }},
+    {"cut short after a Model line", [](std::string t) { return t.substr(0, NthModel(t, 40) + 8); }},
+    {"a line that starts with Model inside a model",
+     [](std::string t) { return t.insert(t.find("Positions[", NthModel(t, 20)), "Model \r\n"); }},
+    {"an index out of range",
+     [](std::string t) { return t.replace(t.find("\t0 2 1 /*", NthModel(t, 33)), 6, "\t0 2 999"); }},
+    // A count the rest of the file could hold, but not the rest of a chunk.
+    {"a large count in an early model",
+     [](std::string t) {
+         const auto at = t.find("Positions[", NthModel(t, 2));
+         const auto end = t.find(']', at);
+         return t.replace(at, end - at + 1, "Positions[" + std::to_string(t.size() / 40) + "]");
+     }},
+    {"a model left open before the next", [](std::string t) { return t.erase(NthModel(t, 45) - 20, 20); }},
+};
+
+void PrintTo(const Fault &fault, std::ostream *os) {
+    *os << fault.name;
+}
+
+class ParallelFaultTest : public testing::TestWithParam<Fault> {};
+
+TEST_P(ParallelFaultTest, IsReportedAsOneThreadReportsIt) {
+    const TempDir dir;
+    const std::string sdf = dir.File("scene.sdf");
+    WriteFile(sdf, GetParam().apply(ManyModels(60)));
+    const Outcome alone = Convert(dir, sdf, Alone());
+    EXPECT_FALSE(alone.converted);
+    EXPECT_NE(alone.errors.find("scene.sdf:"), std::string::npos) << alone.errors;
+    for (const ConversionOptions &options : kShared) {
+        EXPECT_EQ(Convert(dir, sdf, options), alone)
+            << options.workers << " workers, chunks of " << options.chunk_bytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ParallelFaultTest, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<Fault> &fault) {
+                             std::string name;
+                             for (const char c : std::string(fault.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+}  // namespace
