@@ -21,11 +21,9 @@ bool EncodePng(const RgbImage &image, std::vector<std::uint8_t> *png) {
     info.format = PNG_FORMAT_RGB;
     const png_int_32 stride = static_cast<png_int_32>(image.width * 3);
 
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&info, nullptr, &size, 0, image.pixels.data(), stride, nullptr)) {
-        png_image_free(&info);
-        return false;
-    }
+    // Encoded once, into room for the largest result: asking for the size first
+    // would compress the image twice.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(info);
     png->resize(size);
     const bool ok =
         png_image_write_to_memory(&info, png->data(), &size, 0, image.pixels.data(), stride, nullptr);
