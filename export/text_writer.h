@@ -3,7 +3,8 @@
 // translates them on the way to the disk. It owns the stream and its buffer;
 // nothing beyond one buffer of text is ever held, whatever the size of the file.
 // The first failed write is remembered, so a full disk is reported by Close
-// instead of going unnoticed.
+// instead of going unnoticed. Where the machine has a second core, full
+// buffers go to the stream on a thread of their own while the next one fills.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@
 
 class TextWriter {
 public:
-    TextWriter() = default;
+    TextWriter();
     TextWriter(const TextWriter &) = delete;
     TextWriter &operator=(const TextWriter &) = delete;
     // Closes a stream still open; its result is lost, so callers Close first.
@@ -46,8 +47,9 @@ public:
     unsigned format_threads() const { return format_threads_; }
     void set_format_threads(unsigned threads) { format_threads_ = threads < 1 ? 1 : threads; }
 
-    // False once any write has failed.
-    bool ok() const { return !failed_; }
+    // False once any write has failed (one written in the background may be
+    // noticed a buffer later).
+    bool ok() const;
 
     // Flushes and closes the stream; false when anything written since Open was
     // lost. The writer may be opened again afterwards.
@@ -59,11 +61,17 @@ private:
     // Large enough that the system sees few, long writes.
     static constexpr std::size_t kBufferSize = 1 << 20;
 
+    class BackgroundWrites;
+
     void Flush();
     void WriteSlow(std::string_view text);
+    // Writes `size` bytes straight to the stream, after all handed over before.
+    void WriteNow(const char *data, std::size_t size);
+    bool StopBackground();
 
     std::FILE *stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<BackgroundWrites> background_;  // null: every write on this thread
     std::size_t used_ = 0;
     bool failed_ = false;
     unsigned format_threads_ = DefaultFormatThreads();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -116,6 +117,22 @@ TEST_P(FormatThreadsTest, OneAndTwoThreadsWriteTheSameBytes) {
     EXPECT_TRUE(one_ovx == two_ovx) << "the converted files differ";
     // More threads than runs in flight must not change anything either.
     EXPECT_TRUE(Export(doc, 8).first == one_sdf);
+}
+
+// A full disk is noticed whichever thread writes the buffers out: ok() turns
+// false once a write has failed and Close reports it.
+TEST(TextWriterTest, AFullDiskIsReportedWithWritesOnEitherThread) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        TextWriter writer;
+        writer.set_format_threads(threads);
+        ASSERT_TRUE(writer.Open("/dev/full"));
+        const std::string line(1000, 'x');
+        for (int i = 0; i < 5000 && writer.ok(); ++i) writer.Write(line);
+        EXPECT_FALSE(writer.ok());
+        EXPECT_FALSE(writer.Close());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, FormatThreadsTest,
