@@ -184,11 +184,15 @@ void ParseChunk(ChunkJob *job) {
 class ChunkPipeline {
 public:
     ChunkPipeline(unsigned workers, BufferPool &pool) : pool_(pool) {
+        threads_.reserve(workers);
         for (unsigned i = 0; i < workers; ++i) {
             try {
                 threads_.emplace_back([this] { Work(); });
             } catch (const std::system_error &) {
                 break;  // as many as the system gives
+            } catch (...) {
+                ShutDown();  // no memory for a thread's state
+                throw;
             }
         }
     }
@@ -196,14 +200,7 @@ public:
     ChunkPipeline &operator=(const ChunkPipeline &) = delete;
 
     // Every chunk must be closed by now: workers still parse what they hold.
-    ~ChunkPipeline() {
-        {
-            const std::lock_guard lock(mutex_);
-            shutting_down_ = true;
-        }
-        work_.notify_all();
-        for (std::thread &thread : threads_) thread.join();
-    }
+    ~ChunkPipeline() { ShutDown(); }
 
     bool started() const { return !threads_.empty(); }
 
@@ -214,6 +211,8 @@ public:
             const std::lock_guard lock(mutex_);
             if (spare_.empty()) {
                 jobs_.push_back(std::make_unique<ChunkJob>(pool_));
+                // Room for every job, so that Recycle never allocates.
+                spare_.reserve(jobs_.size());
                 spare_.push_back(jobs_.back().get());
             }
             job = spare_.back();
@@ -238,7 +237,7 @@ public:
     }
     void Recycle(ChunkJob *job) {
         const std::lock_guard lock(mutex_);
-        spare_.push_back(job);
+        spare_.push_back(job);  // reserved: cannot throw
     }
     // Chunks not yet parsed are only drained from now on.
     void StopParsing() {
@@ -247,6 +246,16 @@ public:
     }
 
 private:
+    void ShutDown() {
+        {
+            const std::lock_guard lock(mutex_);
+            shutting_down_ = true;
+        }
+        work_.notify_all();
+        for (std::thread &thread : threads_) thread.join();
+        threads_.clear();
+    }
+
     void Work() {
         for (;;) {
             ChunkJob *job = nullptr;

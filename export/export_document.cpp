@@ -1,5 +1,9 @@
 #include "export/export_document.h"
 
+#include <memory>
+#include <utility>
+
+#include "export/model_queue.h"
 #include "export/sdf_writer.h"
 #include "export/text_writer.h"
 #include "export/texture_pass.h"
@@ -27,9 +31,12 @@ private:
 };
 
 // Writes every object that yields a working copy, in document order. Stops
-// early once the stream has failed: nothing more could reach the disk.
+// early once the stream has failed: nothing more could reach the disk. The
+// host is read here, object after object, while the queue formats the models
+// read before.
 void WriteScene(TextWriter &writer, MQDocument doc, const FileDialogInfo &record) {
     WriteSceneHeader(writer);
+    ModelQueue models(writer);
     const int object_count = Host().MQDoc_GetObjectCount(doc);
     for (int i = 0; i < object_count && writer.ok(); ++i) {
         const MQObject object = Host().MQDoc_GetObject(doc, i);
@@ -37,8 +44,11 @@ void WriteScene(TextWriter &writer, MQDocument doc, const FileDialogInfo &record
         const WorkingCopy copy(Host().MQObj_Clone(object));
         if (copy.get() == nullptr) continue;
         Host().MQObj_Freeze(copy.get(), kFreezeAll);
-        WriteModel(writer, doc, copy.get(), record);
+        std::unique_ptr<ModelParts> parts = models.TakeParts();
+        ReadModelParts(doc, copy.get(), record, parts.get());
+        models.Add(std::move(parts));
     }
+    models.Finish();
 }
 
 }  // namespace

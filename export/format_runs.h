@@ -16,8 +16,9 @@
 // `format(sink, run)` writes run `run` (0 to run_count - 1) into `sink`, a
 // TextWriter or a TextBuffer, and must not touch the host or anything another
 // run changes. With `threads` below 2 every run is formatted by the caller.
-template <typename Format>
-void FormatRuns(TextWriter &writer, std::size_t run_count, unsigned threads, const Format &format) {
+// `writer` is a TextWriter or a TextBuffer.
+template <typename Writer, typename Format>
+void FormatRuns(Writer &writer, std::size_t run_count, unsigned threads, const Format &format) {
     std::size_t run = 0;
     if (threads >= 2 && run_count >= 2) {
         TextBuffer next;

@@ -147,7 +147,7 @@ std::string_view TerminatedName(char *buffer) {
 
 // The material written for a document without materials, and for a slot the
 // host has no material for: the list then still holds one block per slot.
-void EmitDefaultMaterial(TextWriter &writer) {
+void EmitDefaultMaterial(TextBuffer &writer) {
     writer.Write("\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n\t\t\t\t\t\"Zizaredede\" \r\n");
     writer.Write(kColorHead);
     writer.Write(
@@ -167,7 +167,7 @@ void EmitDefaultMaterial(TextWriter &writer) {
     writer.Write("\t\t\t\t} \r\n");
 }
 
-void EmitMaterial(TextWriter &writer, MQMaterial material) {
+void EmitMaterial(TextBuffer &writer, MQMaterial material) {
     float rgb[3] = {0.0f, 0.0f, 0.0f};
     Host().MQMat_GetColor(material, rgb);
     char name[kHostTextSize] = {};
@@ -215,7 +215,7 @@ void EmitMaterial(TextWriter &writer, MQMaterial material) {
 }
 
 // Writes the MaterialArray block; returns the number of entries it holds.
-int EmitMaterials(TextWriter &writer, MQDocument doc) {
+int EmitMaterials(TextBuffer &writer, MQDocument doc) {
     const int material_count = Host().MQDoc_GetMaterialCount(doc);
     if (material_count <= 0) {
         writer.Write("\t\t\tMaterialArray[1] \r\n\t\t\t{ \r\n");
@@ -264,7 +264,8 @@ std::vector<FaceRun> CutFaceRuns(const GatheredMesh &mesh, std::size_t face_coun
 
 // A per-triangle list of corner numbers (FaceNormals, FaceTexCoords): triangle
 // t owns the corners 3t, 3t + 1 and 3t + 2, so both columns only count up.
-void EmitCornerLists(TextWriter &writer, unsigned threads, std::string_view head, std::string_view label,
+template <typename Sink>
+void EmitCornerLists(Sink &writer, unsigned threads, std::string_view head, std::string_view label,
                      std::string_view close, std::int64_t triangle_count) {
     Emit(writer, head, triangle_count, "] \r\n\t\t\t{ \r\n");
     const auto count = static_cast<std::size_t>(triangle_count);
@@ -311,9 +312,9 @@ void WriteSceneHeader(TextWriter &writer) {
     writer.Write("\t} /* NodeTransform */ \r\n}\r\n");
 }
 
-void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record) {
+void ReadModelParts(MQDocument doc, MQObject copy, const FileDialogInfo &record, ModelParts *parts) {
     // The object's geometry, read from the host once.
-    GatheredMesh mesh;
+    GatheredMesh &mesh = parts->mesh;
     GatherMesh(copy, &mesh);
     const std::size_t vertex_count = mesh.vertex_count();
 
@@ -321,7 +322,7 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     // the polygon's normal, and concave quads are turned so that the fixed
     // split below stays inside them; then the corner normals, from the
     // positions in the host's own axes.
-    std::vector<float> normals;
+    std::vector<float> &normals = parts->normals;
     {
         std::vector<float> face_normals(mesh.face_count() * 3);
         ComputeFaceNormals(face_normals.data(), mesh.positions.data(), vertex_count, 3,
@@ -336,6 +337,7 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     const std::size_t face_count = mesh.face_count();
     std::int64_t triangle_count = 0;
     for (std::size_t f = 0; f < face_count; ++f) triangle_count += TrianglesOf(mesh.face_size(f));
+    parts->triangle_count = triangle_count;
 
     // The axis conversion turns the normals as it moves the positions; one that
     // mirrors space reverses the corners of every triangle too, so that each
@@ -343,13 +345,15 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     float linear[9];
     LearnAxisConversion(record, linear);
     TransformNormals(normals.data(), mesh.corner_count(), linear);
-    const int *triangle_corners = MirrorsSpace(linear) ? kMirroredTriangleCorners : kTriangleCorners;
+    parts->triangle_corners = MirrorsSpace(linear) ? kMirroredTriangleCorners : kTriangleCorners;
     if (vertex_count > 0) {
         FileDialogInfo axis_record = record;
         Host().MQ_ExportAxis(&axis_record, mesh.positions.data(), static_cast<int>(vertex_count));
     }
 
     // Head of the model.
+    TextBuffer &writer = parts->head;
+    writer.Clear();
     char name[kHostTextSize] = {};
     Host().MQObj_GetName(copy, name, kHostTextSize);
     writer.Write("Model \r\n{ \r\n");
@@ -361,7 +365,7 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     writer.Write("\tMeshGroup[1] \r\n\t{ \r\n");
     writer.Write("\t\tMesh \r\n\t\t{ \r\n");
 
-    const int material_slots = EmitMaterials(writer, doc);
+    parts->material_slots = EmitMaterials(writer, doc);
 
     writer.Write("\t\t\t} \r\n\t\t\tMeshFormat \r\n\t\t\t{ \r\n");
     Emit(writer, "\t\t\t\t", triangle_count, " /* Num Faces */ \r\n");
@@ -374,11 +378,28 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
     Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num TexCoords */ \r\n");
     writer.Write("\t\t\t\t0 /* Num BaseVertices */ \r\n");
     writer.Write("\t\t\t\t0 /* Has VertexWeights */ \r\n\t\t\t} \r\n");
+}
 
+bool FormatsInRuns(const ModelParts &parts) {
+    return parts.triangle_count >= static_cast<std::int64_t>(2 * kRunTriangles) ||
+           parts.mesh.vertex_count() >= 2 * kRunPoints;
+}
+
+namespace {
+
+template <typename Sink>
+void FormatModelOn(Sink &writer, const ModelParts &parts, unsigned threads) {
+    const GatheredMesh &mesh = parts.mesh;
+    const std::size_t vertex_count = mesh.vertex_count();
+    const std::size_t face_count = mesh.face_count();
+    const std::int64_t triangle_count = parts.triangle_count;
+    const int *triangle_corners = parts.triangle_corners;
+    const int material_slots = parts.material_slots;
+    const std::vector<float> &normals = parts.normals;
+    writer.Write(parts.head.text());
     // The long blocks go in runs of faces, which the writer may format two at
     // a time; each run knows the number of its first triangle.
     const std::vector<FaceRun> face_runs = CutFaceRuns(mesh, face_count);
-    const unsigned threads = writer.format_threads();
     const auto for_each_triangle = [&](std::size_t run, auto &&body) {
         const std::size_t end = run + 1 < face_runs.size() ? face_runs[run + 1].first_face : face_count;
         for (std::size_t f = face_runs[run].first_face; f < end; ++f) {
@@ -457,4 +478,20 @@ void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDia
 
     writer.Write("\t\t} \r\n\t} /* Mesh Group */ \r\n");
     writer.Write("} /* Model */  \r\n");
+}
+
+}  // namespace
+
+void FormatModel(TextWriter &writer, const ModelParts &parts) {
+    FormatModelOn(writer, parts, writer.format_threads());
+}
+
+void FormatModel(TextBuffer *text, const ModelParts &parts) {
+    FormatModelOn(*text, parts, 1);
+}
+
+void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record) {
+    ModelParts parts;
+    ReadModelParts(doc, copy, record, &parts);
+    FormatModel(writer, parts);
 }

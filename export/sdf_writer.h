@@ -1,8 +1,13 @@
 // The SDF scene text: the fixed head of the file and one Model block per object.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "export/text_buffer.h"
 #include "export/text_writer.h"
 #include "hostapi/host_types.h"
+#include "mesh/gathered_mesh.h"
 
 // Writes the file header, the camera, the light and the group. No host call.
 void WriteSceneHeader(TextWriter &writer);
@@ -17,3 +22,27 @@ void WriteSceneHeader(TextWriter &writer);
 // reverses each triangle's corners. Memory exhaustion throws std::bad_alloc, which the export driver
 // turns into a failed export; stream errors are left to the writer's ok().
 void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record);
+
+// A Model block as far as the host has a say in it, read by ReadModelParts on
+// the thread that may call the host; what is left is formatting, which needs no
+// host call and may happen on another thread (FormatModel).
+struct ModelParts {
+    TextBuffer head;                        // the text up to the face arrays: name, node, materials, counts
+    GatheredMesh mesh;                      // positions already in the output axes
+    std::vector<float> normals;             // 3 per corner, turned with the positions
+    const int *triangle_corners = nullptr;  // the corner order of a face's triangles
+    std::int64_t triangle_count = 0;
+    int material_slots = 0;  // entries of the MaterialArray
+};
+
+// The first half of WriteModel; `parts` may hold an earlier model, whose
+// buffers then serve again.
+void ReadModelParts(MQDocument doc, MQObject copy, const FileDialogInfo &record, ModelParts *parts);
+// The second half: the model's text, the long blocks shared with a second
+// thread where the writer has one (see FormatRuns) ...
+void FormatModel(TextWriter &writer, const ModelParts &parts);
+// ... or appended to `text` on this thread alone.
+void FormatModel(TextBuffer *text, const ModelParts &parts);
+// True when the model is long enough for FormatModel on a writer to share it
+// between threads.
+bool FormatsInRuns(const ModelParts &parts);

@@ -10,6 +10,7 @@
 
 #include "converter/save_ovx_file.h"
 #include "export/export_document.h"
+#include "export/model_queue.h"
 #include "export/sdf_writer.h"
 #include "export/text_writer.h"
 #include "host/document.h"
@@ -97,7 +98,16 @@ protected:
         writer.set_format_threads(threads);
         EXPECT_TRUE(writer.Open((base + ".sdf").c_str()));
         WriteSceneHeader(writer);
-        for (const auto &object : doc.objects) WriteModel(writer, &doc, object.get(), DefaultDialogRecord());
+        {
+            // As the export does: small models are formatted whole on workers.
+            ModelQueue models(writer);
+            for (const auto &object : doc.objects) {
+                std::unique_ptr<ModelParts> parts = models.TakeParts();
+                ReadModelParts(&doc, object.get(), DefaultDialogRecord(), parts.get());
+                models.Add(std::move(parts));
+            }
+            models.Finish();
+        }
         EXPECT_TRUE(writer.Close());
         EXPECT_EQ(SaveOVXFile((base + ".sdf").c_str(), (base + ".ovx").c_str()), 1);
         return {ReadFile(base + ".sdf"), ReadFile(base + ".ovx")};
