@@ -8,7 +8,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,31 +21,46 @@ namespace ovx_converter {
 
 namespace {
 
-// The buffers that carry text from the reading thread to the workers. Their
-// number bounds the text in flight, whatever the file's size: the reading
-// thread waits for a free one. Each holds one block of the file reader.
+// The buffers the file is read into and the workers parse from, each shared
+// by the pieces of text cut from it and by the reading thread while it cuts.
+// Their number bounds the text in flight, whatever the file's size: the
+// reading thread waits for a free one.
 class BufferPool {
 public:
-    static constexpr std::size_t kBufferBytes = SdfBlockReader::kBlockSize;
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        int users = 0;  // guarded by the pool's mutex
+    };
 
     explicit BufferPool(std::size_t count) : limit_(count) { free_.reserve(count); }
 
-    char *Acquire() {
+    // A buffer of SdfBlockReader::kBlockSize bytes with one user, the caller.
+    Buffer *Acquire() {
         std::unique_lock lock(mutex_);
         if (free_.empty() && owned_.size() < limit_) {
             // Uninitialised: every byte handed out is written first.
-            owned_.emplace_back(new char[kBufferBytes]);
+            auto buffer = std::make_unique<Buffer>();
+            buffer->bytes.reset(new char[SdfBlockReader::kBlockSize]);
+            owned_.push_back(std::move(buffer));
+            owned_.back()->users = 1;
             return owned_.back().get();
         }
         released_.wait(lock, [&] { return !free_.empty(); });
-        char *buffer = free_.back();
+        Buffer *buffer = free_.back();
         free_.pop_back();
+        buffer->users = 1;
         return buffer;
     }
 
-    void Release(char *buffer) {
+    void AddUser(Buffer *buffer) {
+        const std::lock_guard lock(mutex_);
+        ++buffer->users;
+    }
+
+    void Release(Buffer *buffer) {
         {
             const std::lock_guard lock(mutex_);
+            if (--buffer->users > 0) return;
             free_.push_back(buffer);  // reserved: cannot throw
         }
         released_.notify_one();
@@ -56,8 +70,8 @@ private:
     const std::size_t limit_;
     std::mutex mutex_;
     std::condition_variable released_;
-    std::vector<std::unique_ptr<char[]>> owned_;
-    std::vector<char *> free_;
+    std::vector<std::unique_ptr<Buffer>> owned_;
+    std::vector<Buffer *> free_;
 };
 
 // One chunk's text, as the reading thread hands it over piece by piece (each
@@ -76,10 +90,11 @@ public:
     }
 
     // The reading thread's side.
-    void Push(char *data, std::size_t size, std::uint64_t bytes_left) {
+    // A piece of `buffer`, for which the caller has added a user.
+    void Push(BufferPool::Buffer *buffer, std::string_view text, std::uint64_t bytes_left) {
         {
             const std::lock_guard lock(mutex_);
-            pieces_.push_back({data, size, bytes_left});
+            pieces_.push_back({buffer, text.data(), text.size(), bytes_left});
         }
         arrived_.notify_one();
     }
@@ -125,7 +140,8 @@ public:
 
 private:
     struct Piece {
-        char *data = nullptr;
+        BufferPool::Buffer *buffer = nullptr;
+        const char *data = nullptr;
         std::size_t size = 0;
         std::uint64_t bytes_left = 0;  // the file's bytes from the piece's start on
     };
@@ -133,7 +149,7 @@ private:
     void ReleaseCurrent() {
         if (current_.data == nullptr) return;
         bytes_left_after_current_ = current_.bytes_left - current_.size;
-        pool_.Release(current_.data);
+        pool_.Release(current_.buffer);
         current_ = {};
     }
 
@@ -319,7 +335,7 @@ public:
           chunk_bytes_(std::max<std::size_t>(options.chunk_bytes, 1)),
           in_flight_limit_(2 * std::max(options.workers, 1u) + 1),
           take_(take),
-          pool_(2 * std::max(options.workers, 1u) + 2),
+          pool_(std::max(options.workers, 1u) + 2),
           pipeline_(std::max(options.workers, 1u), pool_),
           next_line_(reader->line()) {}
 
@@ -337,10 +353,19 @@ public:
         if (!pipeline_.started()) return {ParallelReadResult::End::kNotParsed, 0};
         std::string_view text;
         std::uint64_t bytes_left = 0;
-        while (!Stopped() && reader_.TakeText(&text, &bytes_left)) {
+        // The buffer being cut keeps a user of its own until the next one is
+        // read, which takes the partial line at its end along.
+        BufferPool::Buffer *current = nullptr;
+        while (!Stopped()) {
+            BufferPool::Buffer *next = pool_.Acquire();
+            const bool read = reader_.TakeText(next->bytes.get(), &text, &bytes_left);
+            if (current != nullptr) pool_.Release(current);
+            current = next;
+            if (!read) break;
             if (open_ == nullptr) open_ = pipeline_.Start(bytes_left);
-            Split(text, bytes_left);
+            Split(current, text, bytes_left);
         }
+        if (current != nullptr) pool_.Release(current);
         if (!Stopped()) {
             // A failure to read on is the reader's to report, in its turn.
             const bool cut_short = !reader_.error().empty();
@@ -354,17 +379,17 @@ public:
 private:
     bool Stopped() const { return result_.end != ParallelReadResult::End::kFinished; }
 
-    // Feeds `text` (whole lines) to the open chunk, cutting it where a Model
-    // block starts once the chunk is large enough.
-    void Split(std::string_view text, std::uint64_t bytes_left) {
+    // Feeds `text` (whole lines in `buffer`) to the open chunk, cutting it
+    // where a Model block starts once the chunk is large enough.
+    void Split(BufferPool::Buffer *buffer, std::string_view text, std::uint64_t bytes_left) {
         while (!text.empty() && !Stopped()) {
             const std::size_t from = open_->bytes >= chunk_bytes_ ? 0 : chunk_bytes_ - open_->bytes;
             const std::size_t cut = from < text.size() ? NextModelStart(text, from) : std::string_view::npos;
             if (cut == std::string_view::npos) {
-                Feed(text, bytes_left);
+                Feed(buffer, text, bytes_left);
                 return;
             }
-            Feed(text.substr(0, cut), bytes_left);
+            Feed(buffer, text.substr(0, cut), bytes_left);
             FinishChunk(false);
             text.remove_prefix(cut);
             bytes_left -= cut;
@@ -372,13 +397,10 @@ private:
         }
     }
 
-    void Feed(std::string_view text, std::uint64_t bytes_left) {
+    void Feed(BufferPool::Buffer *buffer, std::string_view text, std::uint64_t bytes_left) {
         if (text.empty()) return;
-        // The reader hands out no more than a block at a time.
-        if (text.size() > BufferPool::kBufferBytes) throw std::length_error("text piece larger than a block");
-        char *buffer = pool_.Acquire();
-        std::memcpy(buffer, text.data(), text.size());
-        open_->text.Push(buffer, text.size(), bytes_left);
+        pool_.AddUser(buffer);
+        open_->text.Push(buffer, text, bytes_left);
         open_->bytes += text.size();
     }
 

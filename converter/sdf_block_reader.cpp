@@ -43,11 +43,19 @@ bool SdfBlockReader::Open(const char *path) {
 }
 
 bool SdfBlockReader::Refill(const char **cursor, const char **end) {
+    return RefillAt(block_.get(), cursor, end);
+}
+
+bool SdfBlockReader::RefillInto(char *buffer, const char **cursor, const char **end) {
+    return RefillAt(buffer, cursor, end);
+}
+
+bool SdfBlockReader::RefillAt(char *block, const char **cursor, const char **end) {
     if (failed() || file_ == nullptr) return false;
     // Keep the unread rest (a partial last line) at the front of the block.
-    char *block = block_.get();
-    const std::size_t used = *cursor != nullptr ? static_cast<std::size_t>(*cursor - block) : 0;
-    std::memmove(block, block + used, filled_ - used);
+    const std::size_t used = *cursor != nullptr ? static_cast<std::size_t>(*cursor - base_) : 0;
+    std::memmove(block, base_ + used, filled_ - used);
+    base_ = block;
     filled_ -= used;
     consumed_ += used;
     for (;;) {

@@ -31,6 +31,11 @@ public:
     // (a read error, a line longer than a block, a file that ends before the
     // size it had when opened); failed() tells them apart.
     bool Refill(const char **cursor, const char **end) override;
+    // As Refill, but the text goes into `buffer` (kBlockSize bytes, the
+    // caller's), which holds the current block from then on; the buffer
+    // that held it before may go once this returns. So text can be handed to
+    // other threads without copying it again.
+    bool RefillInto(char *buffer, const char **cursor, const char **end);
 
     // File bytes from `at` (a pointer into the current block, or null for the
     // block's start) to the end of the file.
@@ -45,7 +50,9 @@ public:
     static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
 
 private:
-    const char *base_ = nullptr;  // start of the block
+    bool RefillAt(char *block, const char **cursor, const char **end);
+
+    char *base_ = nullptr;  // start of the block: block_ or a caller's buffer
     std::FILE *file_ = nullptr;
     std::unique_ptr<char[]> block_;
     std::size_t filled_ = 0;  // bytes of the block holding file data

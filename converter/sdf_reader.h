@@ -30,10 +30,14 @@ public:
     // file ends cleanly after the last model.
     Step ReadModel(SdfModel *model);
 
-    // Hands the text after the last block read so far to a reader of its own
-    // (see SdfTokenizer::TakeText); after that, only TakeText may be called.
-    // A failure to read on sets error().
-    bool TakeText(std::string_view *text, std::uint64_t *bytes_left);
+    // Hands the text no token has taken yet, whole lines at a time, to a
+    // reader that shares the models out among threads: each call reads on
+    // into `buffer` (SdfBlockReader::kBlockSize bytes, the caller's) and sets
+    // `text` to the lines there and `bytes_left` to the file's bytes from the
+    // text's start on. The buffer handed before may go once this returns.
+    // Only for a reader that opened a file; after the first call, nothing but
+    // this. False at the end of the file, or on a failure, which sets error().
+    bool TakeText(char *buffer, std::string_view *text, std::uint64_t *bytes_left);
     // File bytes not yet read.
     std::uint64_t bytes_left() const { return tokenizer_.bytes_left(); }
     // The line of the last token read; at the end of the text, its last line.
@@ -73,6 +77,9 @@ private:
 
     SdfBlockReader file_;  // unused when reading from another source
     SdfTokenizer tokenizer_;
+    // Once the text is handed over: the part of file_'s block taken so far.
+    bool handed_over_ = false;
+    const char *taken_ = nullptr, *taken_end_ = nullptr;
     long error_line_ = 0;
     std::string error_;
 };

@@ -45,12 +45,14 @@ public:
     bool ReadIndexEntry(std::uint32_t *values, int count);
     bool ReadPointEntry(std::string_view word, float *values, int count);
 
-    // Hands over the text no token has taken yet, for a reader that shares the
-    // models out among threads: first the rest of the current block, then
-    // whole lines a block at a time. `bytes_left` is the file's bytes from the
-    // text's start to its end. Lines handed over are not counted. False at the
-    // end of the file or on a failure, which problem() then names.
-    bool TakeText(std::string_view *text, std::uint64_t *bytes_left);
+    // Where the text no token has taken yet starts (null before the first
+    // block), for a reader that goes on reading the source itself; the
+    // tokenizer takes nothing more.
+    const char *HandOver() {
+        const char *rest = cursor_;
+        cursor_ = end_ = nullptr;
+        return rest;
+    }
 
     // The 1-based line of the token last read (or of the end of the file).
     long line() const { return line_; }
