@@ -136,15 +136,17 @@ def _write_city_obj(path, groups, quads_per_side, columns, tiles, materials):
                 f.write("".join(lines))
 
 
-def make_city(root, groups, quads_per_side, texture_sizes, materials=50, textures=16):
-    """Two scenes over the same materials and textures (of every format): the
+def make_city(root, groups, quads_per_side, texture_sizes, materials=50, textures=16, name="city",
+              tile_counts=(1, 4)):
+    """Scenes over the same materials and textures (of every format): the
     groups once ("city"), and tiled 2 x 2 ("city_x4")."""
-    folder = os.path.join(root, "city")
+    folder = os.path.join(root, name)
     columns = max(1, int(math.sqrt(groups)))
     per_tile = groups * quads_per_side * quads_per_side * 2
-    tile_counts = [1, 4]
-    scenes = [Scene(name, os.path.join(folder, name + ".obj"), per_tile * tiles)
-              for name, tiles in zip(("city", "city_x4"), tile_counts)]
+    tile_counts = list(tile_counts)
+    names = [name if tiles == 1 else f"{name}_x{tiles}" for tiles in tile_counts]
+    scenes = [Scene(scene, os.path.join(folder, scene + ".obj"), per_tile * tiles)
+              for scene, tiles in zip(names, tile_counts)]
     stamp = f"city {groups} {quads_per_side} {texture_sizes} {tile_counts} {materials} {textures}\n"
     if _is_current(folder, stamp):
         return scenes
