@@ -147,7 +147,8 @@ std::string_view TerminatedName(char *buffer) {
 
 // The material written for a document without materials, and for a slot the
 // host has no material for: the list then still holds one block per slot.
-void EmitDefaultMaterial(TextBuffer &writer) {
+template <typename Sink>
+void EmitDefaultMaterial(Sink &writer) {
     writer.Write("\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n\t\t\t\t\t\"Zizaredede\" \r\n");
     writer.Write(kColorHead);
     writer.Write(
@@ -167,14 +168,34 @@ void EmitDefaultMaterial(TextBuffer &writer) {
     writer.Write("\t\t\t\t} \r\n");
 }
 
-void EmitMaterial(TextBuffer &writer, MQMaterial material) {
-    float rgb[3] = {0.0f, 0.0f, 0.0f};
-    Host().MQMat_GetColor(material, rgb);
+// Reads what a Material block says from the host, in the order the block
+// was always read in.
+void ReadMaterialFields(MQMaterial material, MaterialFields *fields) {
+    fields->present = true;
+    Host().MQMat_GetColor(material, fields->rgb);
     char name[kHostTextSize] = {};
     Host().MQMat_GetName(material, name, kHostTextSize);
-    const Fixed r{rgb[0]}, g{rgb[1]}, b{rgb[2]};
+    fields->name.assign(TerminatedName(name));
+    fields->specular = Host().MQMat_GetSpecular(material);
+    fields->power = Host().MQMat_GetPower(material);
 
-    Emit(writer, "\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n\t\t\t\t\t\"", TerminatedName(name), "\" \r\n");
+    char texture[kHostTextSize] = {};
+    Host().MQMat_GetTextureName(material, texture, kHostTextSize);
+    texture[kHostTextSize - 1] = '\0';
+    char tga[kHostTextSize] = {};
+    // A name whose ".tga" form does not fit names no texture: the texture pass
+    // refuses such a name before the scene is written.
+    if (texture[0] != '\0' && ChangeExtension(tga, texture, ".tga") == 1)
+        fields->tga.assign(TerminatedName(tga));
+    else
+        fields->tga.clear();
+}
+
+template <typename Sink>
+void EmitMaterial(Sink &writer, const MaterialFields &material) {
+    const Fixed r{material.rgb[0]}, g{material.rgb[1]}, b{material.rgb[2]};
+    Emit(writer, "\t\t\t\tMaterial \r\n\t\t\t\t{ \r\n\t\t\t\t\t\"", std::string_view(material.name),
+         "\" \r\n");
     writer.Write(kColorHead);
     Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b,
          " \r\n\t\t\t\t\t} /* Ambient */ \r\n\t\t\t\t\t1.000000 \r\n");
@@ -186,27 +207,21 @@ void EmitMaterial(TextBuffer &writer, MQMaterial material) {
          " \r\n\t\t\t\t\t} /* Specular */ \r\n\t\t\t\t\t1.000000 \r\n");
     // The specular value is written as the power, and the power, scaled by
     // 0.01 held as a float, as the shininess: the reader expects them so.
-    Emit(writer, "\t\t\t\t\t", Fixed{Host().MQMat_GetSpecular(material)}, " /* Power */ \r\n");
+    Emit(writer, "\t\t\t\t\t", Fixed{material.specular}, " /* Power */ \r\n");
     writer.Write("\t\t\t\t\t1.000000 /* Opacity */ \r\n");
     writer.Write("\t\t\t\t\t0.000000 /* Opacity Pct */ \r\n");
-    const double power = Host().MQMat_GetPower(material);
-    Emit(writer, "\t\t\t\t\t", Fixed{power * static_cast<double>(0.01f)}, " /* Shinniness Pct */ \r\n");
+    Emit(writer, "\t\t\t\t\t", Fixed{material.power * static_cast<double>(0.01f)},
+         " /* Shinniness Pct */ \r\n");
     writer.Write(kColorHead);
     Emit(writer, "\t\t\t\t\t\t", r, " ", g, " ", b, " \r\n\t\t\t\t\t} /* Emmisive */ \r\n");
 
-    char texture[kHostTextSize] = {};
-    Host().MQMat_GetTextureName(material, texture, kHostTextSize);
-    texture[kHostTextSize - 1] = '\0';
-    char tga[kHostTextSize] = {};
-    // A name whose ".tga" form does not fit names no texture: the texture pass
-    // refuses such a name before the scene is written.
-    if (texture[0] != '\0' && ChangeExtension(tga, texture, ".tga") == 1) {
+    if (!material.tga.empty()) {
         writer.Write("\t\t\t\t\tTextureUnits[1] \r\n\t\t\t\t\t{ \r\n");
         writer.Write("\t\t\t\t\t\tTexmap \r\n\t\t\t\t\t\t{ \r\n");
         writer.Write("\t\t\t\t\t\t\t\"Diffuse\" /* TexType */ \r\n");
         writer.Write("\t\t\t\t\t\t\t1.000000 /* Tex Pct */ \r\n");
         writer.Write("\t\t\t\t\t\t\tTexture \r\n\t\t\t\t\t\t\t{ \r\n");
-        Emit(writer, "\t\t\t\t\t\t\t\t\"", TerminatedName(tga), "\" \r\n\t\t\t\t\t\t\t} \r\n");
+        Emit(writer, "\t\t\t\t\t\t\t\t\"", std::string_view(material.tga), "\" \r\n\t\t\t\t\t\t\t} \r\n");
         writer.Write("\t\t\t\t\t\t}\r\n\t\t\t\t\t}/* End of TexUnits */ \r\n\t\t\t\t} \r\n");
     } else {
         writer.Write("\t\t\t\t\tTextureUnits[0] \r\n\t\t\t\t\t{ \r\n");
@@ -214,23 +229,35 @@ void EmitMaterial(TextBuffer &writer, MQMaterial material) {
     }
 }
 
-// Writes the MaterialArray block; returns the number of entries it holds.
-int EmitMaterials(TextBuffer &writer, MQDocument doc) {
+// Reads the document's materials: none at all leaves `materials` empty.
+void ReadMaterials(MQDocument doc, std::vector<MaterialFields> *materials) {
     const int material_count = Host().MQDoc_GetMaterialCount(doc);
-    if (material_count <= 0) {
-        writer.Write("\t\t\tMaterialArray[1] \r\n\t\t\t{ \r\n");
-        EmitDefaultMaterial(writer);
-        return 1;
-    }
-    Emit(writer, "\t\t\tMaterialArray[", std::int64_t{material_count}, "] \r\n\t\t\t{ \r\n");
+    materials->resize(material_count > 0 ? static_cast<std::size_t>(material_count) : 0);
     for (int i = 0; i < material_count; ++i) {
+        MaterialFields &fields = (*materials)[static_cast<std::size_t>(i)];
         const MQMaterial material = Host().MQDoc_GetMaterial(doc, i);
         if (material == nullptr)
-            EmitDefaultMaterial(writer);
+            fields.present = false;
         else
-            EmitMaterial(writer, material);
+            ReadMaterialFields(material, &fields);
     }
-    return material_count;
+}
+
+// The MaterialArray block: one entry per slot, or the default material alone.
+template <typename Sink>
+void EmitMaterials(Sink &writer, const std::vector<MaterialFields> &materials) {
+    if (materials.empty()) {
+        writer.Write("\t\t\tMaterialArray[1] \r\n\t\t\t{ \r\n");
+        EmitDefaultMaterial(writer);
+        return;
+    }
+    Emit(writer, "\t\t\tMaterialArray[", static_cast<std::int64_t>(materials.size()), "] \r\n\t\t\t{ \r\n");
+    for (const MaterialFields &material : materials) {
+        if (material.present)
+            EmitMaterial(writer, material);
+        else
+            EmitDefaultMaterial(writer);
+    }
 }
 
 // Runs are long enough that handing one to another thread pays, and short
@@ -351,33 +378,10 @@ void ReadModelParts(MQDocument doc, MQObject copy, const FileDialogInfo &record,
         Host().MQ_ExportAxis(&axis_record, mesh.positions.data(), static_cast<int>(vertex_count));
     }
 
-    // Head of the model.
-    TextBuffer &writer = parts->head;
-    writer.Clear();
     char name[kHostTextSize] = {};
     Host().MQObj_GetName(copy, name, kHostTextSize);
-    writer.Write("Model \r\n{ \r\n");
-    Emit(writer, "\t\"", TerminatedName(name), "\" /* Name */ \r\n");
-    writer.Write("\t\"<NULL>\" /* Parent Name */ \r\n");
-    writer.Write(kMatrixHead);
-    writer.Write(kZeroTranslation);
-    writer.Write("\t} /* NodeTransform */ \r\n");
-    writer.Write("\tMeshGroup[1] \r\n\t{ \r\n");
-    writer.Write("\t\tMesh \r\n\t\t{ \r\n");
-
-    parts->material_slots = EmitMaterials(writer, doc);
-
-    writer.Write("\t\t\t} \r\n\t\t\tMeshFormat \r\n\t\t\t{ \r\n");
-    Emit(writer, "\t\t\t\t", triangle_count, " /* Num Faces */ \r\n");
-    writer.Write("\t\t\t\t1 /* Face Positions */ \r\n");
-    writer.Write("\t\t\t\t1 /* Face Normals */ \r\n");
-    writer.Write("\t\t\t\t1 /* Face TexCoords */ \r\n");
-    writer.Write("\t\t\t\t1 /* Face Materials */ \r\n");
-    Emit(writer, "\t\t\t\t", static_cast<std::int64_t>(vertex_count), " /* Num Positions */ \r\n");
-    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num Normals */ \r\n");
-    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num TexCoords */ \r\n");
-    writer.Write("\t\t\t\t0 /* Num BaseVertices */ \r\n");
-    writer.Write("\t\t\t\t0 /* Has VertexWeights */ \r\n\t\t\t} \r\n");
+    parts->name.assign(TerminatedName(name));
+    ReadMaterials(doc, &parts->materials);
 }
 
 bool FormatsInRuns(const ModelParts &parts) {
@@ -394,9 +398,32 @@ void FormatModelOn(Sink &writer, const ModelParts &parts, unsigned threads) {
     const std::size_t face_count = mesh.face_count();
     const std::int64_t triangle_count = parts.triangle_count;
     const int *triangle_corners = parts.triangle_corners;
-    const int material_slots = parts.material_slots;
+    const int material_slots = parts.materials.empty() ? 1 : static_cast<int>(parts.materials.size());
     const std::vector<float> &normals = parts.normals;
-    writer.Write(parts.head.text());
+
+    // Head of the model.
+    writer.Write("Model \r\n{ \r\n");
+    Emit(writer, "\t\"", std::string_view(parts.name), "\" /* Name */ \r\n");
+    writer.Write("\t\"<NULL>\" /* Parent Name */ \r\n");
+    writer.Write(kMatrixHead);
+    writer.Write(kZeroTranslation);
+    writer.Write("\t} /* NodeTransform */ \r\n");
+    writer.Write("\tMeshGroup[1] \r\n\t{ \r\n");
+    writer.Write("\t\tMesh \r\n\t\t{ \r\n");
+
+    EmitMaterials(writer, parts.materials);
+
+    writer.Write("\t\t\t} \r\n\t\t\tMeshFormat \r\n\t\t\t{ \r\n");
+    Emit(writer, "\t\t\t\t", triangle_count, " /* Num Faces */ \r\n");
+    writer.Write("\t\t\t\t1 /* Face Positions */ \r\n");
+    writer.Write("\t\t\t\t1 /* Face Normals */ \r\n");
+    writer.Write("\t\t\t\t1 /* Face TexCoords */ \r\n");
+    writer.Write("\t\t\t\t1 /* Face Materials */ \r\n");
+    Emit(writer, "\t\t\t\t", static_cast<std::int64_t>(vertex_count), " /* Num Positions */ \r\n");
+    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num Normals */ \r\n");
+    Emit(writer, "\t\t\t\t", 3 * triangle_count, " /* Num TexCoords */ \r\n");
+    writer.Write("\t\t\t\t0 /* Num BaseVertices */ \r\n");
+    writer.Write("\t\t\t\t0 /* Has VertexWeights */ \r\n\t\t\t} \r\n");
     // The long blocks go in runs of faces, which the writer may format two at
     // a time; each run knows the number of its first triangle.
     const std::vector<FaceRun> face_runs = CutFaceRuns(mesh, face_count);

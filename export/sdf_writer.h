@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "export/text_buffer.h"
@@ -23,16 +24,25 @@ void WriteSceneHeader(TextWriter &writer);
 // turns into a failed export; stream errors are left to the writer's ok().
 void WriteModel(TextWriter &writer, MQDocument doc, MQObject copy, const FileDialogInfo &record);
 
+// What a Material block says, as the host reports it.
+struct MaterialFields {
+    bool present = false;  // false: the host has no material in this slot; the default stands in
+    std::string name;
+    float rgb[3] = {0, 0, 0};
+    double specular = 0, power = 0;
+    std::string tga;  // the texture as the export names its TGA file; empty: none
+};
+
 // A Model block as far as the host has a say in it, read by ReadModelParts on
 // the thread that may call the host; what is left is formatting, which needs no
 // host call and may happen on another thread (FormatModel).
 struct ModelParts {
-    TextBuffer head;                        // the text up to the face arrays: name, node, materials, counts
+    std::string name;
+    std::vector<MaterialFields> materials;  // the document's slots; empty: it has none
     GatheredMesh mesh;                      // positions already in the output axes
     std::vector<float> normals;             // 3 per corner, turned with the positions
     const int *triangle_corners = nullptr;  // the corner order of a face's triangles
     std::int64_t triangle_count = 0;
-    int material_slots = 0;  // entries of the MaterialArray
 };
 
 // The first half of WriteModel; `parts` may hold an earlier model, whose
