@@ -1,5 +1,6 @@
 #include "converter/sdf_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -124,9 +125,16 @@ bool SdfReader::ReadArrayHead(std::string_view keyword, std::uint64_t min_entry_
     if (ec != std::errc() || ptr != last) return Mismatch();
     if (value < 0 || value > kMaxCount)
         return Fail(std::string(keyword) + " count " + std::to_string(value) + " is out of range");
-    if (static_cast<std::uint64_t>(value) > tokenizer_.bytes_left() / min_entry_bytes)
+    const std::uint64_t left = tokenizer_.bytes_left();
+    if (static_cast<std::uint64_t>(value) > left / min_entry_bytes)
         return Fail(std::string(keyword) + " announces " + std::to_string(value) +
                     " entries, more than the rest of the file can hold");
+    if (counting_need_from_ > 0) {
+        // What this check asked of the bytes left where the counting started.
+        const std::uint64_t need =
+            counting_need_from_ - left + static_cast<std::uint64_t>(value) * min_entry_bytes;
+        counted_need_ = std::max(counted_need_, need);
+    }
     *count = static_cast<std::uint32_t>(value);
     return ExpectOpen();
 }
@@ -314,19 +322,56 @@ bool SdfReader::ReadPointArray(std::string_view keyword, std::string_view entry_
     return ArrayEnd(keyword, count);
 }
 
+// Every model lists the document's materials, so most MaterialArray blocks
+// repeat the one before byte for byte: such a block is taken whole instead of
+// parsed again. Its materials are the same, but for the lines they name.
+bool SdfReader::ReadMaterialArray(std::vector<SdfMaterial> *materials) {
+    const char *start = tokenizer_.NextTokenStart();
+    const long start_line = tokenizer_.line();
+    const std::uint64_t start_left = tokenizer_.bytes_left();
+    // Its counts must also pass here the checks against the rest of the file.
+    if (start != nullptr && !last_array_text_.empty() && start_left >= last_array_need_ &&
+        tokenizer_.TakeIfNext(last_array_text_, last_array_lines_)) {
+        *materials = last_array_;
+        for (SdfMaterial &material : *materials) {
+            if (material.texture_line > 0) material.texture_line += start_line - last_array_line_;
+        }
+        return true;
+    }
+
+    const std::uint64_t blocks = tokenizer_.blocks_taken();
+    counting_need_from_ = start_left;
+    counted_need_ = 0;
+    struct StopCounting {
+        std::uint64_t &from;
+        ~StopCounting() { from = 0; }
+    } stop_counting{counting_need_from_};
+    std::uint32_t material_count = 0;
+    if (!ReadArrayHead("MaterialArray", kMinMaterialBytes, &material_count)) return false;
+    if (materials->size() > material_count) materials->resize(material_count);
+    for (std::uint32_t i = 0; i < material_count; ++i) {
+        if (!EntryStart("MaterialArray", i, material_count)) return false;
+        if (materials->size() <= i) materials->emplace_back();
+        if (!ReadMaterial(&(*materials)[i])) return false;
+    }
+    if (!ArrayEnd("MaterialArray", material_count)) return false;
+
+    // Kept for the next model only where the block lay in one piece of text.
+    last_array_text_.clear();
+    if (start != nullptr && tokenizer_.blocks_taken() == blocks) {
+        last_array_text_.assign(start, tokenizer_.cursor());
+        last_array_lines_ = tokenizer_.line() - start_line;
+        last_array_line_ = start_line;
+        last_array_need_ = counted_need_;
+        last_array_ = *materials;
+    }
+    return true;
+}
+
 bool SdfReader::ReadMesh(SdfMesh *mesh) {
     if (!ExpectOpen()) return false;
 
-    // Materials.
-    std::uint32_t material_count = 0;
-    if (!ReadArrayHead("MaterialArray", kMinMaterialBytes, &material_count)) return false;
-    if (mesh->materials.size() > material_count) mesh->materials.resize(material_count);
-    for (std::uint32_t i = 0; i < material_count; ++i) {
-        if (!EntryStart("MaterialArray", i, material_count)) return false;
-        if (mesh->materials.size() <= i) mesh->materials.emplace_back();
-        if (!ReadMaterial(&mesh->materials[i])) return false;
-    }
-    if (!ArrayEnd("MaterialArray", material_count)) return false;
+    if (!ReadMaterialArray(&mesh->materials)) return false;
 
     // The counts that the arrays below must hold. Faces are triangles, each with
     // its own position, normal, texture coordinate and material indices.
@@ -352,8 +397,8 @@ bool SdfReader::ReadMesh(SdfMesh *mesh) {
     return ReadIndexArray("FacePositions", triangles, 3, positions, "Positions", &mesh->face_positions) &&
            ReadIndexArray("FaceNormals", triangles, 3, normals, "Normals", &mesh->face_normals) &&
            ReadIndexArray("FaceTexCoords", triangles, 3, texcoords, "TexCoords", &mesh->face_texcoords) &&
-           ReadIndexArray("FaceMaterials", triangles, 1, material_count, "MaterialArray",
-                          &mesh->face_materials) &&
+           ReadIndexArray("FaceMaterials", triangles, 1, static_cast<std::uint32_t>(mesh->materials.size()),
+                          "MaterialArray", &mesh->face_materials) &&
            ReadPointArray("Positions", "Point3", positions, 3, &mesh->positions) &&
            ReadPointArray("Normals", "Point3", normals, 3, &mesh->normals) &&
            ReadPointArray("TexCoords", "Point2", texcoords, 2, &mesh->texcoords) && ExpectClose();

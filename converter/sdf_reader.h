@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/sdf_block_reader.h"
 #include "converter/sdf_scene.h"
@@ -69,6 +70,7 @@ private:
     bool BeginMeshArray(std::string_view keyword, std::uint64_t min_entry_bytes, std::uint32_t count,
                         std::uint32_t per_entry, std::vector<Value> *out);
     bool ReadMaterial(SdfMaterial *material);
+    bool ReadMaterialArray(std::vector<SdfMaterial> *materials);
     bool ReadMesh(SdfMesh *mesh);
     bool ReadIndexArray(std::string_view keyword, std::uint32_t count, std::uint32_t per_entry,
                         std::uint32_t limit, std::string_view limit_name, std::vector<std::uint32_t> *out);
@@ -77,6 +79,16 @@ private:
 
     SdfBlockReader file_;  // unused when reading from another source
     SdfTokenizer tokenizer_;
+    // The last MaterialArray block parsed: its text from "MaterialArray" to
+    // its "}", the lines that text spans, the line it started on and what it held.
+    std::string last_array_text_;
+    long last_array_lines_ = 0, last_array_line_ = 0;
+    // The most its count checks asked of the bytes left where it started.
+    std::uint64_t last_array_need_ = 0;
+    // While a MaterialArray is parsed: the bytes left at its start (0: not
+    // counting) and the most its checks asked of them so far.
+    std::uint64_t counting_need_from_ = 0, counted_need_ = 0;
+    std::vector<SdfMaterial> last_array_;
     // Once the text is handed over: the part of file_'s block taken so far.
     bool handed_over_ = false;
     const char *taken_ = nullptr, *taken_end_ = nullptr;

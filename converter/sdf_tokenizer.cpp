@@ -131,6 +131,7 @@ bool SdfTokenizer::SkipBlankSlow() {
             }
         }
         cursor_ = p;
+        ++blocks_taken_;
         if (!source_.Refill(&cursor_, &end_)) {
             if (source_.failed()) problem_ = source_.problem();
             cursor_ = end_ = nullptr;

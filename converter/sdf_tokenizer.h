@@ -45,6 +45,25 @@ public:
     bool ReadIndexEntry(std::uint32_t *values, int count);
     bool ReadPointEntry(std::string_view word, float *values, int count);
 
+    // Where the next token starts, within the current block; null at the end
+    // of the text or on a failure (which the next token read reports).
+    const char *NextTokenStart() { return SkipBlank() ? cursor_ : nullptr; }
+    // Just past the last token read.
+    const char *cursor() const { return cursor_; }
+    // Blocks of text taken so far: a pointer from before another was taken no
+    // longer points into the text.
+    std::uint64_t blocks_taken() const { return blocks_taken_; }
+    // Takes `text` (spanning `lines` line feeds) when the current block holds
+    // it from the next token on.
+    bool TakeIfNext(std::string_view text, long lines) {
+        if (!SkipBlank() || static_cast<std::size_t>(end_ - cursor_) < text.size() ||
+            std::memcmp(cursor_, text.data(), text.size()) != 0)
+            return false;
+        cursor_ += text.size();
+        line_ += lines;
+        return true;
+    }
+
     // Where the text no token has taken yet starts (null before the first
     // block), for a reader that goes on reading the source itself; the
     // tokenizer takes nothing more.
@@ -110,6 +129,7 @@ private:
     const char *cursor_ = nullptr;
     const char *end_ = nullptr;
     long line_ = 1;
+    std::uint64_t blocks_taken_ = 0;
     std::string problem_;
 };
 

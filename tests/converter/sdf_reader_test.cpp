@@ -153,6 +153,60 @@ TEST(SdfReaderTest, LinesStraddlingBlockEndsReadWhole) {
     EXPECT_EQ(scene.models[1].meshes[0].materials[1].texture_line, line);
 }
 
+// Every model lists the same materials: a MaterialArray that repeats the one
+// before is taken whole, with the lines of its own place in the file.
+TEST(SdfReaderTest, RepeatedMaterialsNameTheirOwnLines) {
+    std::vector<TextModel> models(4, TexturedTriangle());
+    models[2].materials[0].color = {0, 1, 0};  // one that differs, between equal ones
+    const std::string text = SdfText(models);
+    const ReadScene scene = ReadAll(text);
+    ASSERT_EQ(scene.models.size(), 4u);
+    std::size_t at = 0;
+    for (std::size_t m = 0; m < 4; ++m) {
+        at = text.find("\"tex/wood.tga\"", at + 1);
+        const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + at, '\n'));
+        const auto &materials = scene.models[m].meshes[0].materials;
+        ASSERT_EQ(materials.size(), 2u) << m;
+        EXPECT_EQ(materials[1].texture, "tex/wood.tga") << m;
+        EXPECT_EQ(materials[1].texture_line, line) << m;
+        EXPECT_EQ(materials[0].diffuse[1], m == 2 ? 1.0f : 0.25f) << m;
+    }
+}
+
+// A repeated MaterialArray is held to the rest of the file where it stands: a
+// count the text after the first copy could hold, but not that after the
+// last, is refused there, as reading it afresh refuses it.
+TEST(SdfReaderTest, RepeatedMaterialsAreCheckedAgainstTheRestOfTheFile) {
+    // 24 bytes a unit, fewer than any the writer makes (a name ends at the last
+    // quote on its line): 1,000 of them and the rest of the model are less
+    // than the 30,000 bytes the count asks for, but the second model is more.
+    std::string compact_units = "TextureUnits[1000]{";
+    for (int i = 0; i < 1000; ++i) compact_units += "Texmap{\"\"\n0 Texture{\"\"\n}}\n";
+    compact_units += "}";
+    TextModel model = TexturedTriangle();
+    model.materials = {{"plain", {0.5f, 0.25f, 1.0f}, 0.8f, 5, ""}};
+    model.materials_of_triangles = {0};
+    std::string text = SdfText({model, model});
+    const std::string units =
+        "\t\t\t\t\tTextureUnits[0] \r\n\t\t\t\t\t{ \r\n\t\t\t\t\t}/* End of TexUnits */ \r\n";
+    for (std::size_t at = text.find(units); at != std::string::npos; at = text.find(units, at))
+        text.replace(at, units.size(), compact_units);
+
+    const TempDir dir;
+    WriteFile(dir.File("a.sdf"), text);
+    SdfReader reader;
+    SdfSceneHead head;
+    SdfModel model_read;
+    ASSERT_TRUE(reader.Open(dir.File("a.sdf").c_str()));
+    ASSERT_TRUE(reader.ReadHead(&head));
+    ASSERT_EQ(reader.ReadModel(&model_read), SdfReader::Step::kModel) << reader.error();
+    EXPECT_EQ(reader.ReadModel(&model_read), SdfReader::Step::kFailed);
+    EXPECT_NE(
+        reader.error().find("TextureUnits announces 1000 entries, more than the rest of the file can hold"),
+        std::string::npos)
+        << reader.error();
+}
+
 // Text laid out otherwise than the writer does reads the same: each change
 // takes the entries off the fast path onto the token reader.
 struct LayoutCase {
