@@ -37,6 +37,7 @@ private:
 void WriteScene(TextWriter &writer, MQDocument doc, const FileDialogInfo &record) {
     WriteSceneHeader(writer);
     ModelQueue models(writer);
+    MaterialArrayText material_text;
     const int object_count = Host().MQDoc_GetObjectCount(doc);
     for (int i = 0; i < object_count && writer.ok(); ++i) {
         const MQObject object = Host().MQDoc_GetObject(doc, i);
@@ -46,6 +47,7 @@ void WriteScene(TextWriter &writer, MQDocument doc, const FileDialogInfo &record
         Host().MQObj_Freeze(copy.get(), kFreezeAll);
         std::unique_ptr<ModelParts> parts = models.TakeParts();
         ReadModelParts(doc, copy.get(), record, parts.get());
+        material_text.Share(parts.get());
         models.Add(std::move(parts));
     }
     models.Finish();

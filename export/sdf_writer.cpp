@@ -382,6 +382,7 @@ void ReadModelParts(MQDocument doc, MQObject copy, const FileDialogInfo &record,
     Host().MQObj_GetName(copy, name, kHostTextSize);
     parts->name.assign(TerminatedName(name));
     ReadMaterials(doc, &parts->materials);
+    parts->material_text = nullptr;
 }
 
 bool FormatsInRuns(const ModelParts &parts) {
@@ -411,7 +412,10 @@ void FormatModelOn(Sink &writer, const ModelParts &parts, unsigned threads) {
     writer.Write("\tMeshGroup[1] \r\n\t{ \r\n");
     writer.Write("\t\tMesh \r\n\t\t{ \r\n");
 
-    EmitMaterials(writer, parts.materials);
+    if (parts.material_text != nullptr)
+        writer.Write(*parts.material_text);
+    else
+        EmitMaterials(writer, parts.materials);
 
     writer.Write("\t\t\t} \r\n\t\t\tMeshFormat \r\n\t\t\t{ \r\n");
     Emit(writer, "\t\t\t\t", triangle_count, " /* Num Faces */ \r\n");
@@ -508,6 +512,16 @@ void FormatModelOn(Sink &writer, const ModelParts &parts, unsigned threads) {
 }
 
 }  // namespace
+
+void MaterialArrayText::Share(ModelParts *parts) {
+    if (text_ == nullptr || parts->materials != materials_) {
+        TextBuffer block;
+        EmitMaterials(block, parts->materials);
+        text_ = std::make_shared<const std::string>(block.text());
+        materials_ = parts->materials;
+    }
+    parts->material_text = text_;
+}
 
 void FormatModel(TextWriter &writer, const ModelParts &parts) {
     FormatModelOn(writer, parts, writer.format_threads());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct MaterialFields {
     float rgb[3] = {0, 0, 0};
     double specular = 0, power = 0;
     std::string tga;  // the texture as the export names its TGA file; empty: none
+
+    bool operator==(const MaterialFields &) const = default;
 };
 
 // A Model block as far as the host has a say in it, read by ReadModelParts on
@@ -39,6 +42,9 @@ struct MaterialFields {
 struct ModelParts {
     std::string name;
     std::vector<MaterialFields> materials;  // the document's slots; empty: it has none
+    // The MaterialArray block formatted from `materials` already, when shared
+    // by the models before (see MaterialArrayText); null: formatted anew.
+    std::shared_ptr<const std::string> material_text;
     GatheredMesh mesh;                      // positions already in the output axes
     std::vector<float> normals;             // 3 per corner, turned with the positions
     const int *triangle_corners = nullptr;  // the corner order of a face's triangles
@@ -56,3 +62,16 @@ void FormatModel(TextBuffer *text, const ModelParts &parts);
 // True when the model is long enough for FormatModel on a writer to share it
 // between threads.
 bool FormatsInRuns(const ModelParts &parts);
+
+// Every model lists all the document's materials: their block is formatted
+// once and shared by the models that list the same ones.
+class MaterialArrayText {
+public:
+    // Sets parts->material_text, formatting the block where the materials
+    // differ from the last model's.
+    void Share(ModelParts *parts);
+
+private:
+    std::vector<MaterialFields> materials_;
+    std::shared_ptr<const std::string> text_;
+};

@@ -101,9 +101,12 @@ protected:
         {
             // As the export does: small models are formatted whole on workers.
             ModelQueue models(writer);
+            MaterialArrayText material_text;
             for (const auto &object : doc.objects) {
                 std::unique_ptr<ModelParts> parts = models.TakeParts();
                 ReadModelParts(&doc, object.get(), DefaultDialogRecord(), parts.get());
+                // The one-thread run formats every material block anew.
+                if (threads >= 2) material_text.Share(parts.get());
                 models.Add(std::move(parts));
             }
             models.Finish();
