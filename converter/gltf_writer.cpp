@@ -285,32 +285,69 @@ void GlbBuilder::AddPrimitive(const WeldedPrimitive &primitive, std::size_t mate
     json->push_back('}');
 }
 
-bool GlbBuilder::AddModel(const SdfModel &model, std::string *problem) {
+namespace {
+
+// Past this the final file's 32-bit indices cannot number the corners.
+constexpr std::size_t kMostTriangles = (std::numeric_limits<std::uint32_t>::max() - 1) / 3;
+
+// The materials the mesh's triangles use.
+void MaterialsInUse(const SdfMesh &mesh, std::vector<char> *in_use) {
+    in_use->assign(mesh.materials.size(), 0);
+    for (std::uint32_t material : mesh.face_materials) (*in_use)[material] = 1;
+}
+
+}  // namespace
+
+void GlbBuilder::WeldAhead(const SdfModel &model, const std::set<std::string> *written, WeldedModel *out) {
+    if (out->meshes.size() < model.mesh_count) out->meshes.resize(model.mesh_count);
+    out->textured.resize(model.mesh_count);
+    std::vector<char> in_use;
+    for (std::size_t m = 0; m < model.mesh_count; ++m) {
+        const SdfMesh &mesh = model.meshes[m];
+        std::vector<char> &textured = out->textured[m];
+        textured.clear();
+        out->meshes[m].primitive_count = 0;
+        if (mesh.triangle_count() > kMostTriangles) continue;  // refused in its turn
+        MaterialsInUse(mesh, &in_use);
+        textured.assign(mesh.materials.size(), 0);
+        for (std::size_t i = 0; i < textured.size(); ++i) {
+            const std::string &texture = mesh.materials[i].texture;
+            textured[i] =
+                in_use[i] != 0 && !texture.empty() && (written == nullptr || written->count(texture) != 0);
+        }
+        WeldMesh(mesh, textured, &out->meshes[m]);
+    }
+}
+
+bool GlbBuilder::AddModel(const SdfModel &model, const WeldedModel *ahead, std::string *problem) {
     std::string primitives;
     std::vector<char> in_use, textured;
     std::vector<std::size_t> material_of;
     for (std::size_t m = 0; m < model.mesh_count; ++m) {
         const SdfMesh &mesh = model.meshes[m];
         if (mesh.triangle_count() == 0) continue;
-        if (mesh.triangle_count() > (std::numeric_limits<std::uint32_t>::max() - 1) / 3) {
+        if (mesh.triangle_count() > kMostTriangles) {
             *problem = "model \"" + model.node.name + "\" has more corners than the final file can index";
             return false;
         }
         // The materials in use come first: whether a texture reached the file
         // decides whether their triangles carry texture coordinates.
         const std::size_t material_count = mesh.materials.size();
-        in_use.assign(material_count, 0);
+        MaterialsInUse(mesh, &in_use);
         textured.assign(material_count, 0);
         material_of.assign(material_count, 0);
-        for (std::uint32_t material : mesh.face_materials) in_use[material] = 1;
         for (std::size_t i = 0; i < material_count; ++i) {
             if (in_use[i] == 0) continue;
             material_of[i] = MaterialIndex(mesh.materials[i]);
             textured[i] = material_textured_[material_of[i]];
         }
-        WeldMesh(mesh, textured, &welded_);
-        for (std::size_t p = 0; p < welded_.primitive_count; ++p) {
-            const WeldedPrimitive &primitive = welded_.primitives[p];
+        const WeldedMesh *welded = &welded_;
+        if (ahead != nullptr && m < ahead->meshes.size() && ahead->textured[m] == textured)
+            welded = &ahead->meshes[m];
+        else
+            WeldMesh(mesh, textured, &welded_);
+        for (std::size_t p = 0; p < welded->primitive_count; ++p) {
+            const WeldedPrimitive &primitive = welded->primitives[p];
             if (!primitives.empty()) primitives.push_back(',');
             AddPrimitive(primitive, material_of[primitive.material], &primitives);
         }

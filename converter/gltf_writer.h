@@ -19,6 +19,13 @@ namespace ovx_converter {
 // Receives a warning about the SDF line `line`, as one line of text.
 using WarningSink = std::function<void(long line, const std::string &message)>;
 
+// A model's meshes welded before the model's turn, away from the builder,
+// as if every texture it may embed reached the file.
+struct WeldedModel {
+    std::vector<WeldedMesh> meshes;           // one per mesh of the model
+    std::vector<std::vector<char>> textured;  // what each was welded with (see WeldMesh)
+};
+
 class GlbBuilder {
 public:
     // `written`: the texture files that may be embedded, as the SDF names them;
@@ -32,7 +39,13 @@ public:
     // relative to the working directory; one that cannot be read leaves its
     // material untextured and is warned about once. False, with `problem` set,
     // when the model is too large for the file. Throws std::bad_alloc.
-    bool AddModel(const SdfModel &model, std::string *problem);
+    // `ahead`, when not null: the model welded by WeldAhead, taken where its
+    // guess about the textures holds (the file is the same either way).
+    bool AddModel(const SdfModel &model, const WeldedModel *ahead, std::string *problem);
+
+    // Welds `model` into `out` on any thread, guessing that each texture the
+    // builder may embed (`written` as for the constructor) can be used.
+    static void WeldAhead(const SdfModel &model, const std::set<std::string> *written, WeldedModel *out);
 
     // Writes the whole file with the head's camera, light and group. False when
     // the stream reports an error or the content exceeds the format's 4 GiB.

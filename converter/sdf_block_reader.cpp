@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/whole_file.h"
 
 namespace ovx_converter {
@@ -33,6 +34,7 @@ bool SdfBlockReader::Open(const char *path) {
         problem_ = "cannot read the file size: " + error.message();
         return false;
     }
+    read_end_ = file_size_;
     block_.reset(new (std::nothrow) char[kBlockSize]);
     if (!block_) {
         problem_ = "out of memory for the read buffer";
@@ -42,16 +44,21 @@ bool SdfBlockReader::Open(const char *path) {
     return true;
 }
 
+void SdfBlockReader::ReadStretch(std::uint64_t offset, std::uint64_t length, std::uint64_t file_size) {
+    base_ = block_.get();
+    filled_ = 0;
+    at_eof_ = false;
+    file_size_ = file_size;
+    consumed_ = read_ = offset;
+    read_end_ = offset + length;
+    problem_.clear();
+    if (file_ != nullptr && !SeekFile(file_, offset))
+        problem_ = std::string("cannot seek in the file: ") + std::strerror(errno);
+}
+
 bool SdfBlockReader::Refill(const char **cursor, const char **end) {
-    return RefillAt(block_.get(), cursor, end);
-}
-
-bool SdfBlockReader::RefillInto(char *buffer, const char **cursor, const char **end) {
-    return RefillAt(buffer, cursor, end);
-}
-
-bool SdfBlockReader::RefillAt(char *block, const char **cursor, const char **end) {
     if (failed() || file_ == nullptr) return false;
+    char *block = block_.get();
     // Keep the unread rest (a partial last line) at the front of the block.
     const std::size_t used = *cursor != nullptr ? static_cast<std::size_t>(*cursor - base_) : 0;
     std::memmove(block, base_ + used, filled_ - used);
@@ -63,16 +70,16 @@ bool SdfBlockReader::RefillAt(char *block, const char **cursor, const char **end
             // Never past the size the file had when opened: what it gains
             // meanwhile is not part of this scene.
             const std::size_t wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize - filled_, file_size_ - read_));
+                static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize - filled_, read_end_ - read_));
             const std::size_t got = wanted == 0 ? 0 : std::fread(block + filled_, 1, wanted, file_);
             filled_ += got;
             read_ += got;
-            if (got < wanted || read_ == file_size_) {
+            if (got < wanted || read_ == read_end_) {
                 if (std::ferror(file_)) {
                     problem_ = std::string("cannot read the file: ") + std::strerror(errno);
                     return false;
                 }
-                if (read_ < file_size_) {
+                if (read_ < read_end_) {
                     problem_ = "the file was cut short while it was read: it ends after " +
                                std::to_string(read_) + " of its " + std::to_string(file_size_) + " bytes";
                     return false;

@@ -2,7 +2,8 @@
 // feed (or at the end of the file), so that no token or comment ever spans two
 // blocks. The file is read, never mapped: another program that cuts the file
 // short while it is read causes a clear error instead of a fault, and memory
-// stays at one block whatever the file's size. The only reader of the file.
+// stays at one block whatever the file's size. The only reader of the file; a
+// thread that parses a stretch of it has one of its own.
 #pragma once
 
 #include <cstdint>
@@ -10,55 +11,54 @@
 #include <memory>
 #include <string>
 
-#include "converter/sdf_text_source.h"
-
 namespace ovx_converter {
 
-class SdfBlockReader final : public SdfTextSource {
+class SdfBlockReader {
 public:
     SdfBlockReader() = default;
     SdfBlockReader(const SdfBlockReader &) = delete;
     SdfBlockReader &operator=(const SdfBlockReader &) = delete;
-    ~SdfBlockReader() override;
+    ~SdfBlockReader();
 
     // Opens `path` and notes its size: the file is read as far as that size.
     // False, with problem() set, when it cannot be opened or sized.
     bool Open(const char *path);
+
+    // From now on the text is the `length` bytes from `offset` on, as if the
+    // file ended there, though BytesLeft still counts to the end of a file of
+    // `file_size` bytes (its size when another reader first noted it).
+    void ReadStretch(std::uint64_t offset, std::uint64_t length, std::uint64_t file_size);
 
     // Called when the text before `*cursor` is used up: keeps what follows it,
     // reads on, and sets [*cursor, *end) to the next whole lines. The text stays
     // valid until the next call. False at the end of the file or on a failure
     // (a read error, a line longer than a block, a file that ends before the
     // size it had when opened); failed() tells them apart.
-    bool Refill(const char **cursor, const char **end) override;
-    // As Refill, but the text goes into `buffer` (kBlockSize bytes, the
-    // caller's), which holds the current block from then on; the buffer
-    // that held it before may go once this returns. So text can be handed to
-    // other threads without copying it again.
-    bool RefillInto(char *buffer, const char **cursor, const char **end);
+    bool Refill(const char **cursor, const char **end);
 
     // File bytes from `at` (a pointer into the current block, or null for the
     // block's start) to the end of the file.
-    std::uint64_t BytesLeft(const char *at) const override {
+    std::uint64_t BytesLeft(const char *at) const {
         const std::uint64_t offset = consumed_ + (at != nullptr ? static_cast<std::uint64_t>(at - base_) : 0);
         return file_size_ > offset ? file_size_ - offset : 0;
     }
-    bool failed() const override { return !problem_.empty(); }
-    const std::string &problem() const override { return problem_; }
+    bool failed() const { return !problem_.empty(); }
+    const std::string &problem() const { return problem_; }
+    // The size the file had when opened.
+    std::uint64_t file_size() const { return file_size_; }
 
     // A line longer than a block is refused: the writer's longest holds a 255-byte name.
     static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
 
 private:
-    bool RefillAt(char *block, const char **cursor, const char **end);
-
-    char *base_ = nullptr;  // start of the block: block_ or a caller's buffer
+    char *base_ = nullptr;  // start of the block
     std::FILE *file_ = nullptr;
     std::unique_ptr<char[]> block_;
     std::size_t filled_ = 0;  // bytes of the block holding file data
     bool at_eof_ = false;
     std::uint64_t file_size_ = 0, consumed_ = 0;  // consumed_: file offset of the block's start
-    std::uint64_t read_ = 0;                      // file bytes read so far
+    std::uint64_t read_ = 0;                      // file offset up to which it has been read
+    std::uint64_t read_end_ = 0;                  // where the text ends: file_size_ unless a stretch
     std::string problem_;
 };
 

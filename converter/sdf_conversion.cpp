@@ -17,7 +17,18 @@ namespace ovx_converter {
 
 namespace {
 
-using ModelSink = std::function<bool(const SdfModel &)>;
+// The welding, which would otherwise wait for each model's turn on the
+// thread that builds the final file.
+class WeldedAhead final : public ModelCompanion {
+public:
+    explicit WeldedAhead(const std::set<std::string> *written) : written_(written) {}
+    void Make(const SdfModel &model) override { GlbBuilder::WeldAhead(model, written_, &welded); }
+
+    WeldedModel welded;
+
+private:
+    const std::set<std::string> *written_;
+};
 
 // One line on standard error: the SDF file, the line (when there is one) and the message.
 void Report(const char *sdf_path, long line, const std::string &message) {
@@ -65,7 +76,7 @@ bool WriteFinalFile(const GlbBuilder &builder, const SdfSceneHead &head, const c
 }
 
 // Reads the models one after another, handing all but the first `skip` to `add`.
-bool ReadModelsAlone(SdfReader *reader, std::size_t skip, const ModelSink &add, const char *sdf_path) {
+bool ReadModelsAlone(SdfReader *reader, std::size_t skip, const ModelTaker &add, const char *sdf_path) {
     SdfModel model;
     for (std::size_t index = 0;; ++index) {
         const SdfReader::Step step = reader->ReadModel(&model);
@@ -74,7 +85,7 @@ bool ReadModelsAlone(SdfReader *reader, std::size_t skip, const ModelSink &add, 
             Report(sdf_path, reader->error_line(), reader->error());
             return false;
         }
-        if (index >= skip && !add(model)) return false;
+        if (index >= skip && !add(model, nullptr)) return false;
     }
 }
 
@@ -93,10 +104,11 @@ bool OpenWithHead(SdfReader *reader, const char *sdf_path, SdfSceneHead *head) {
 // The models on the workers. Where a stretch does not parse, a reader of its
 // own reads on from its first model, so that whatever is wrong there is found
 // and reported exactly as reading alone finds it.
-bool ReadModelsShared(SdfReader *reader, const ConversionOptions &options, const ModelSink &add,
-                      const char *sdf_path) {
-    const ParallelReadResult result =
-        ReadModelsInParallel(reader, {options.workers, options.chunk_bytes}, add);
+bool ReadModelsShared(SdfReader *reader, const ConversionOptions &options,
+                      const std::set<std::string> *written, const ModelTaker &add, const char *sdf_path) {
+    ParallelReadOptions shared{options.workers, options.chunk_bytes, {}};
+    shared.companion = [written] { return std::make_unique<WeldedAhead>(written); };
+    const ParallelReadResult result = ReadModelsInParallel(sdf_path, reader, shared, add);
     if (result.end != ParallelReadResult::End::kNotParsed)
         return result.end == ParallelReadResult::End::kFinished;
     SdfReader alone;
@@ -122,14 +134,16 @@ bool ConvertSdfFile(const char *sdf_path, const char *out_path, const std::set<s
     GlbBuilder builder(
         [sdf_path](long line, const std::string &message) { Report(sdf_path, line, "warning: " + message); },
         written);
-    const ModelSink add = [&](const SdfModel &model) {
+    const ModelTaker add = [&](const SdfModel &model, ModelCompanion *companion) {
         std::string problem;
-        if (builder.AddModel(model, &problem)) return true;
+        const WeldedModel *ahead =
+            companion != nullptr ? &static_cast<WeldedAhead *>(companion)->welded : nullptr;
+        if (builder.AddModel(model, ahead, &problem)) return true;
         Report(sdf_path, model.line, problem);
         return false;
     };
     const bool shared = options.workers > 0 && reader.bytes_left() >= options.parallel_from_bytes;
-    const bool read = shared ? ReadModelsShared(&reader, options, add, sdf_path)
+    const bool read = shared ? ReadModelsShared(&reader, options, written, add, sdf_path)
                              : ReadModelsAlone(&reader, 0, add, sdf_path);
     return read && WriteFinalFile(builder, head, sdf_path, out_path);
 }

@@ -45,12 +45,12 @@ bool SdfReader::FailFromTokenizer() {
     return Fail(tokenizer_.problem());
 }
 
-bool SdfReader::TakeText(char *buffer, std::string_view *text, std::uint64_t *bytes_left) {
+bool SdfReader::TakeText(std::string_view *text, std::uint64_t *bytes_left) {
     if (!handed_over_) {
         taken_ = taken_end_ = tokenizer_.HandOver();
         handed_over_ = true;
     }
-    if (!file_.RefillInto(buffer, &taken_, &taken_end_)) {
+    if (!file_.Refill(&taken_, &taken_end_)) {
         if (file_.failed()) Fail(file_.problem());
         return false;
     }

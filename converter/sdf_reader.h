@@ -17,8 +17,9 @@ namespace ovx_converter {
 class SdfReader {
 public:
     SdfReader() : tokenizer_(file_) {}
-    // Reads from `text` instead of a file of its own: Open is then not called.
-    explicit SdfReader(SdfTextSource &text) : tokenizer_(text) {}
+    // Reads from `text`, which another reader owns (a stretch of the file for
+    // a worker), instead of a file of its own: Open is then not called.
+    explicit SdfReader(SdfBlockReader &text) : tokenizer_(text) {}
 
     // Opens the file. False, with error() set, when it cannot be opened.
     bool Open(const char *path);
@@ -32,15 +33,16 @@ public:
     Step ReadModel(SdfModel *model);
 
     // Hands the text no token has taken yet, whole lines at a time, to a
-    // reader that shares the models out among threads: each call reads on
-    // into `buffer` (SdfBlockReader::kBlockSize bytes, the caller's) and sets
-    // `text` to the lines there and `bytes_left` to the file's bytes from the
-    // text's start on. The buffer handed before may go once this returns.
-    // Only for a reader that opened a file; after the first call, nothing but
-    // this. False at the end of the file, or on a failure, which sets error().
-    bool TakeText(char *buffer, std::string_view *text, std::uint64_t *bytes_left);
+    // reader that shares the models out among threads: each call reads on,
+    // sets `text` to the next lines, valid until the next call, and
+    // `bytes_left` to the file's bytes from the text's start on. Only for a
+    // reader that opened a file; after the first call, nothing but this. False
+    // at the end of the file, or on a failure, which sets error().
+    bool TakeText(std::string_view *text, std::uint64_t *bytes_left);
     // File bytes not yet read.
     std::uint64_t bytes_left() const { return tokenizer_.bytes_left(); }
+    // The size the opened file had when it was opened.
+    std::uint64_t file_size() const { return file_.file_size(); }
     // The line of the last token read; at the end of the text, its last line.
     long line() const { return tokenizer_.line(); }
 
@@ -77,7 +79,7 @@ private:
     bool ReadPointArray(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
                         std::uint32_t per_entry, std::vector<float> *out);
 
-    SdfBlockReader file_;  // unused when reading from another source
+    SdfBlockReader file_;  // unused when reading from another reader's
     SdfTokenizer tokenizer_;
     // The last MaterialArray block parsed: its text from "MaterialArray" to
     // its "}", the lines that text spans, the line it started on and what it held.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/sdf_text_source.h"
+#include "converter/sdf_block_reader.h"
 
 namespace ovx_converter {
 
@@ -22,7 +22,7 @@ struct SdfToken {
 
 class SdfTokenizer {
 public:
-    explicit SdfTokenizer(SdfTextSource &source) : source_(source) {}
+    explicit SdfTokenizer(SdfBlockReader &source) : source_(source) {}
 
     // The next token; kind kEnd at the end of the file. False when the text holds
     // no token where one starts (a name or comment left open on its line) or the
@@ -125,7 +125,7 @@ private:
     bool NumberProblem(const char *what);
     const char *LineEnd() const;
 
-    SdfTextSource &source_;
+    SdfBlockReader &source_;
     const char *cursor_ = nullptr;
     const char *end_ = nullptr;
     long line_ = 1;

@@ -7,12 +7,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
 BOOL DeleteFileA(const char *path) {
     if (path == nullptr) return FALSE;
     return unlink(path) == 0 ? TRUE : FALSE;
+}
+
+bool SeekFile(std::FILE *file, std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 namespace {

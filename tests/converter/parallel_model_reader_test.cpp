@@ -61,14 +61,16 @@ ConversionOptions Shared(unsigned workers, std::size_t chunk_bytes) {
 }
 
 // Models of different sizes, some with a texture that is not there, so that
-// warnings name lines all through the file.
-std::string ManyModels(int count) {
+// warnings name lines all through the file, and some with `texture`, which is
+// there where the test writes it.
+std::string ManyModels(int count, const std::string &texture) {
     std::vector<TextModel> models;
     for (int m = 0; m < count; ++m) {
         TextModel model;
         model.name = "part " + std::to_string(m);
         model.materials = {TextMaterial{"plain", {0.5f, 0.5f, 1}, 0, 5, "", 1}};
         if (m % 3 == 0) model.materials.push_back(TextMaterial{"decal", {1, 1, 1}, 0, 5, "missing.tga", 1});
+        if (m % 3 == 1) model.materials.push_back(TextMaterial{"paint", {1, 1, 1}, 0, 5, texture, 1});
         const int triangles = 1 + (m * 7) % 23;
         for (int t = 0; t < triangles; ++t) {
             for (int k = 0; k < 3; ++k) {
@@ -77,7 +79,7 @@ std::string ManyModels(int count) {
                 model.texcoords.push_back({0.5f * k, 0.25f * t});
             }
             model.triangles.push_back({3 * t, 3 * t + 2, 3 * t + 1});
-            model.materials_of_triangles.push_back(m % 3 == 0 ? t % 2 : 0);
+            model.materials_of_triangles.push_back(m % 3 == 2 ? 0 : t % 2);
         }
         models.push_back(model);
     }
@@ -86,13 +88,24 @@ std::string ManyModels(int count) {
 
 const ConversionOptions kShared[] = {Shared(2, 1), Shared(2, 700), Shared(3, 4096), Shared(1, 1 << 20)};
 
+// A 1 x 1 texture as the plug-in writes it: a 24-bit TGA holding one red pixel.
+std::string OnePixelTga() {
+    return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 0, 0, '\xff'};
+}
+
+// Workers weld each model ahead of its turn, guessing that its textures can
+// be used: the guess must neither show in the file where it holds nor where
+// the texture is missing.
 TEST(ParallelModelReaderTest, WritesTheSameFileAndWarningsAsOneThread) {
     const TempDir dir;
     const std::string sdf = dir.File("scene.sdf");
-    WriteFile(sdf, ManyModels(60));
+    WriteFile(dir.File("paint.tga"), OnePixelTga());
+    WriteFile(sdf, ManyModels(60, dir.File("paint.tga")));
     const Outcome alone = Convert(dir, sdf, Alone());
     ASSERT_TRUE(alone.converted) << alone.errors;
     ASSERT_NE(alone.errors.find("missing.tga"), std::string::npos) << "the scene should warn";
+    ASSERT_EQ(alone.errors.find("paint.tga"), std::string::npos) << alone.errors;
+    ASSERT_NE(alone.bytes.find("TEXCOORD_0"), std::string::npos) << "the scene should show a texture";
     for (const ConversionOptions &options : kShared) {
         EXPECT_EQ(Convert(dir, sdf, options), alone)
             << options.workers << " workers, chunks of " << options.chunk_bytes;
@@ -137,7 +150,7 @@ class ParallelFaultTest : public testing::TestWithParam<Fault> {};
 TEST_P(ParallelFaultTest, IsReportedAsOneThreadReportsIt) {
     const TempDir dir;
     const std::string sdf = dir.File("scene.sdf");
-    WriteFile(sdf, GetParam().apply(ManyModels(60)));
+    WriteFile(sdf, GetParam().apply(ManyModels(60, "absent.tga")));
     const Outcome alone = Convert(dir, sdf, Alone());
     EXPECT_FALSE(alone.converted);
     EXPECT_NE(alone.errors.find("scene.sdf:"), std::string::npos) << alone.errors;
