@@ -21,8 +21,14 @@ namespace ovx_converter {
 namespace {
 
 // One stretch of the file, from a cut to the next, and what a worker made of it.
+// A worker starts on it as soon as it is queued, while the reading thread
+// still looks for its end.
 struct ChunkJob {
-    std::uint64_t offset = 0, length = 0;
+    std::uint64_t offset = 0;
+    // Guarded by the pipeline's mutex: how far the text is known to go on,
+    // and whether that is its end.
+    std::uint64_t frontier = 0;
+    bool closed = false;
     // False where the text could not be read to the chunk's end: it is left
     // to a reader alone, which reports why in its turn.
     bool readable = true;
@@ -36,11 +42,11 @@ struct ChunkJob {
     bool done = false;  // guarded by the pipeline's mutex
 };
 
-void ParseChunk(SdfBlockReader *file, std::uint64_t file_size, const ParallelReadOptions &options,
-                ChunkJob *job) {
+void ParseChunk(SdfBlockReader *file, StretchFrontier *frontier, std::uint64_t file_size,
+                const ParallelReadOptions &options, ChunkJob *job) {
     job->model_count = 0;
     job->parsed = false;
-    file->ReadStretch(job->offset, job->length, file_size);
+    file->ReadStretch(job->offset, frontier, file_size);
     SdfReader reader(*file);
     for (;;) {
         if (job->models.size() <= job->model_count) job->models.emplace_back();
@@ -84,8 +90,8 @@ public:
 
     bool started() const { return !threads_.empty(); }
 
-    // Queues the `length` bytes from `offset` for the workers.
-    ChunkJob *Queue(std::uint64_t offset, std::uint64_t length, bool readable) {
+    // Queues the chunk that starts at `offset`; its end is told later (Close).
+    ChunkJob *Open(std::uint64_t offset) {
         ChunkJob *job = nullptr;
         {
             const std::lock_guard lock(mutex_);
@@ -97,15 +103,40 @@ public:
             }
             job = spare_.back();
             spare_.pop_back();
-            job->offset = offset;
-            job->length = length;
-            job->readable = readable;
+            job->offset = job->frontier = offset;
+            job->closed = false;
+            job->readable = true;
             job->exception = nullptr;
             job->done = false;
             queued_.push_back(job);
         }
         work_.notify_one();
         return job;
+    }
+
+    // The chunk's text goes on at least to `to`.
+    void Advance(ChunkJob *job, std::uint64_t to) {
+        {
+            const std::lock_guard lock(mutex_);
+            job->frontier = to;
+        }
+        advanced_.notify_all();
+    }
+    // The chunk's text ends at `end`; `readable`: the file could be read up to there.
+    void Close(ChunkJob *job, std::uint64_t end, bool readable) {
+        {
+            const std::lock_guard lock(mutex_);
+            job->frontier = end;
+            job->closed = true;
+            job->readable = readable;
+        }
+        advanced_.notify_all();
+    }
+    std::uint64_t ReadableTo(ChunkJob *job, std::uint64_t offset, bool *final) {
+        std::unique_lock lock(mutex_);
+        advanced_.wait(lock, [&] { return job->closed || job->frontier > offset; });
+        *final = job->closed;
+        return job->frontier;
     }
 
     void WaitUntilDone(ChunkJob *job) {
@@ -137,6 +168,19 @@ private:
         threads_.clear();
     }
 
+    // A worker's view of how far the chunk in its hands may be read.
+    class Frontier final : public StretchFrontier {
+    public:
+        Frontier(ChunkPipeline &pipeline, ChunkJob *job) : pipeline_(pipeline), job_(job) {}
+        std::uint64_t ReadableTo(std::uint64_t offset, bool *final) override {
+            return pipeline_.ReadableTo(job_, offset, final);
+        }
+
+    private:
+        ChunkPipeline &pipeline_;
+        ChunkJob *job_;
+    };
+
     void Work() {
         // Each worker reads its chunks through a reader of its own. One that
         // cannot open the file parses nothing: its chunks go to a reader alone.
@@ -159,9 +203,10 @@ private:
                 parse = !stop_parsing_ && opened;
             }
             job->parsed = false;
-            if (parse && job->readable) {
+            if (parse) {
+                Frontier frontier(*this, job);
                 try {
-                    ParseChunk(&file, file_size_, options_, job);
+                    ParseChunk(&file, &frontier, file_size_, options_, job);
                 } catch (...) {
                     job->exception = std::current_exception();
                 }
@@ -178,7 +223,7 @@ private:
     const char *path_;
     const std::uint64_t file_size_;
     std::mutex mutex_;
-    std::condition_variable work_, finished_;
+    std::condition_variable work_, finished_, advanced_;
     std::vector<std::unique_ptr<ChunkJob>> jobs_;
     std::vector<ChunkJob *> spare_;
     std::deque<ChunkJob *> queued_;
@@ -217,30 +262,30 @@ public:
     ChunkedRead(const ChunkedRead &) = delete;
     ChunkedRead &operator=(const ChunkedRead &) = delete;
 
-    // Chunks still queued are passed over, also when an exception leaves early.
-    ~ChunkedRead() { pipeline_.StopParsing(); }
+    // Chunks still queued are passed over, also when an exception leaves
+    // early; a worker on the open chunk reads no further than it was looked through.
+    ~ChunkedRead() {
+        pipeline_.StopParsing();
+        if (open_ != nullptr) pipeline_.Close(open_, std::max(text_end_, open_->offset), false);
+    }
 
     ParallelReadResult Run() {
         if (!pipeline_.started()) return {ParallelReadResult::End::kNotParsed, 0};
         // Only looked through for the cuts: the workers read their chunks themselves.
         std::string_view text;
         std::uint64_t bytes_left = 0;
-        bool started = false;
-        std::uint64_t text_end = 0;  // the file offset up to which the text was looked through
         while (!Stopped() && reader_.TakeText(&text, &bytes_left)) {
             const std::uint64_t offset = reader_.file_size() - bytes_left;
-            if (!started) {
-                open_offset_ = offset;
-                started = true;
-            }
+            if (open_ == nullptr) open_ = pipeline_.Open(offset);
             Split(text, offset);
-            text_end = offset + text.size();
+            text_end_ = offset + text.size();
+            if (!Stopped()) pipeline_.Advance(open_, text_end_);
         }
         if (!Stopped()) {
             // A failure to read on is the reader's to report, in its turn.
             const bool read_to_end = reader_.error().empty();
-            if (started)
-                FinishChunk(text_end, read_to_end);
+            if (open_ != nullptr)
+                FinishChunk(text_end_, read_to_end);
             else if (!read_to_end)
                 Stop(ParallelReadResult::End::kNotParsed);
         }
@@ -256,19 +301,21 @@ private:
     void Split(std::string_view text, std::uint64_t offset) {
         std::size_t done = 0;
         while (done < text.size() && !Stopped()) {
-            const std::uint64_t open_bytes = offset + done - open_offset_;
+            const std::uint64_t open_bytes = offset + done - open_->offset;
             const std::uint64_t wanted = open_bytes >= chunk_bytes_ ? 0 : chunk_bytes_ - open_bytes;
             if (wanted >= text.size() - done) return;
             const std::size_t cut = NextModelStart(text, done + static_cast<std::size_t>(wanted));
             if (cut == std::string_view::npos) return;
             FinishChunk(offset + cut, true);
-            open_offset_ = offset + cut;
+            if (!Stopped()) open_ = pipeline_.Open(offset + cut);
             done = cut;
         }
     }
 
     void FinishChunk(std::uint64_t end, bool readable) {
-        ChunkJob *job = pipeline_.Queue(open_offset_, end - open_offset_, readable);
+        ChunkJob *job = open_;
+        open_ = nullptr;
+        pipeline_.Close(job, end, readable);
         in_flight_.push_back(job);
         // Take what is ready; wait only when too many chunks' models are held.
         while (!in_flight_.empty() && !Stopped() && pipeline_.IsDone(in_flight_.front())) TakeFront();
@@ -286,7 +333,7 @@ private:
             ~Recycler() { pipeline.Recycle(job); }
         } recycler{pipeline_, job};
         if (job->exception) std::rethrow_exception(job->exception);
-        if (!job->parsed) {
+        if (!job->parsed || !job->readable) {
             Stop(ParallelReadResult::End::kNotParsed);
             return;
         }
@@ -313,7 +360,8 @@ private:
     const std::size_t in_flight_limit_;
     const ModelTaker &take_;
     ChunkPipeline pipeline_;
-    std::uint64_t open_offset_ = 0;     // the file offset where the chunk being looked through starts
+    ChunkJob *open_ = nullptr;          // the chunk being looked through for its end
+    std::uint64_t text_end_ = 0;        // the file offset up to which the text was looked through
     std::deque<ChunkJob *> in_flight_;  // queued chunks whose models are not yet taken, in file order
     long next_line_;                    // the file's line on which the next chunk's text starts
     ParallelReadResult result_;

@@ -44,13 +44,14 @@ bool SdfBlockReader::Open(const char *path) {
     return true;
 }
 
-void SdfBlockReader::ReadStretch(std::uint64_t offset, std::uint64_t length, std::uint64_t file_size) {
+void SdfBlockReader::ReadStretch(std::uint64_t offset, StretchFrontier *frontier, std::uint64_t file_size) {
     base_ = block_.get();
     filled_ = 0;
     at_eof_ = false;
     file_size_ = file_size;
-    consumed_ = read_ = offset;
-    read_end_ = offset + length;
+    consumed_ = read_ = read_end_ = offset;
+    frontier_ = frontier;
+    end_known_ = false;
     problem_.clear();
     if (file_ != nullptr && !SeekFile(file_, offset))
         problem_ = std::string("cannot seek in the file: ") + std::strerror(errno);
@@ -67,6 +68,7 @@ bool SdfBlockReader::Refill(const char **cursor, const char **end) {
     consumed_ += used;
     for (;;) {
         if (!at_eof_ && filled_ < kBlockSize) {
+            if (!end_known_ && read_ == read_end_) read_end_ = frontier_->ReadableTo(read_, &end_known_);
             // Never past the size the file had when opened: what it gains
             // meanwhile is not part of this scene.
             const std::size_t wanted =
@@ -74,7 +76,7 @@ bool SdfBlockReader::Refill(const char **cursor, const char **end) {
             const std::size_t got = wanted == 0 ? 0 : std::fread(block + filled_, 1, wanted, file_);
             filled_ += got;
             read_ += got;
-            if (got < wanted || read_ == read_end_) {
+            if (got < wanted || (read_ == read_end_ && end_known_)) {
                 if (std::ferror(file_)) {
                     problem_ = std::string("cannot read the file: ") + std::strerror(errno);
                     return false;

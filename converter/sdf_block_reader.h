@@ -13,6 +13,17 @@
 
 namespace ovx_converter {
 
+// How far a stretch of the file may be read while another thread still looks
+// for where it ends.
+class StretchFrontier {
+public:
+    virtual ~StretchFrontier() = default;
+    // Waits until the stretch is known to go on past `offset`, or where it
+    // ends; returns how far it may be read now, and sets `*final` when that
+    // is its end.
+    virtual std::uint64_t ReadableTo(std::uint64_t offset, bool *final) = 0;
+};
+
 class SdfBlockReader {
 public:
     SdfBlockReader() = default;
@@ -24,10 +35,11 @@ public:
     // False, with problem() set, when it cannot be opened or sized.
     bool Open(const char *path);
 
-    // From now on the text is the `length` bytes from `offset` on, as if the
-    // file ended there, though BytesLeft still counts to the end of a file of
-    // `file_size` bytes (its size when another reader first noted it).
-    void ReadStretch(std::uint64_t offset, std::uint64_t length, std::uint64_t file_size);
+    // From now on the text is the stretch from `offset` on that `frontier`
+    // tells the end of, as if the file ended there, though BytesLeft still
+    // counts to the end of a file of `file_size` bytes (its size when another
+    // reader first noted it). `frontier` is borrowed until the next call.
+    void ReadStretch(std::uint64_t offset, StretchFrontier *frontier, std::uint64_t file_size);
 
     // Called when the text before `*cursor` is used up: keeps what follows it,
     // reads on, and sets [*cursor, *end) to the next whole lines. The text stays
@@ -58,7 +70,9 @@ private:
     bool at_eof_ = false;
     std::uint64_t file_size_ = 0, consumed_ = 0;  // consumed_: file offset of the block's start
     std::uint64_t read_ = 0;                      // file offset up to which it has been read
-    std::uint64_t read_end_ = 0;                  // where the text ends: file_size_ unless a stretch
+    std::uint64_t read_end_ = 0;                  // how far the text may be read: file_size_ unless a stretch
+    StretchFrontier *frontier_ = nullptr;         // while a stretch's end is not known
+    bool end_known_ = true;                       // read_end_ is where the text ends
     std::string problem_;
 };
 
