@@ -20,6 +20,26 @@ namespace ovx_converter {
 
 namespace {
 
+struct ChunkJob;
+
+// The long arrays of points that make most of a large model's text. A worker
+// with nothing else to do reads one ahead of the worker on its model, which
+// takes it when it gets there, so that one model is not read by one thread.
+enum class PieceKind { kNormals, kTexCoords };
+
+struct PieceJob {
+    ChunkJob *chunk = nullptr;
+    PieceKind kind = PieceKind::kNormals;
+    std::uint64_t offset = 0;  // where the array's head starts
+    // Guarded by the pipeline's mutex. kClaimed: taken by the chunk's worker,
+    // or no longer wanted.
+    enum class State { kQueued, kReading, kRead, kFailed, kClaimed } state = State::kQueued;
+    SdfArrayPiece piece;
+};
+
+// Arrays shorter than this are read where they stand.
+constexpr std::uint32_t kMinPieceEntries = 1 << 16;
+
 // One stretch of the file, from a cut to the next, and what a worker made of it.
 // A worker starts on it as soon as it is queued, while the reading thread
 // still looks for its end.
@@ -40,14 +60,21 @@ struct ChunkJob {
     long lines = 0;       // the lines the text spans, the first counted as 1
     std::exception_ptr exception;
     bool done = false;  // guarded by the pipeline's mutex
+    // Guarded by the pipeline's mutex: the pieces found in the chunk so far
+    // (`piece_count` of them; the rest are kept for their buffers), and
+    // whether its worker is past wanting more.
+    std::vector<std::unique_ptr<PieceJob>> pieces;
+    std::size_t piece_count = 0;
+    bool pieces_closed = false;
 };
 
-void ParseChunk(SdfBlockReader *file, StretchFrontier *frontier, std::uint64_t file_size,
-                const ParallelReadOptions &options, ChunkJob *job) {
+void ParseChunk(SdfBlockReader *file, StretchFrontier *frontier, SdfArraysAhead *ahead,
+                std::uint64_t file_size, const ParallelReadOptions &options, ChunkJob *job) {
     job->model_count = 0;
     job->parsed = false;
     file->ReadStretch(job->offset, frontier, file_size);
     SdfReader reader(*file);
+    reader.set_arrays_ahead(ahead);
     for (;;) {
         if (job->models.size() <= job->model_count) job->models.emplace_back();
         SdfModel &model = job->models[job->model_count];
@@ -106,12 +133,31 @@ public:
             job->offset = job->frontier = offset;
             job->closed = false;
             job->readable = true;
+            job->piece_count = 0;
+            job->pieces_closed = false;
             job->exception = nullptr;
             job->done = false;
             queued_.push_back(job);
         }
         work_.notify_one();
         return job;
+    }
+
+    // A long array of `kind` whose head starts at `offset` in the open chunk `job`.
+    void AddPiece(ChunkJob *job, PieceKind kind, std::uint64_t offset) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (job->pieces_closed) return;
+            if (job->pieces.size() <= job->piece_count) job->pieces.push_back(std::make_unique<PieceJob>());
+            PieceJob *piece = job->pieces[job->piece_count].get();
+            piece->chunk = job;
+            piece->kind = kind;
+            piece->offset = offset;
+            piece->state = PieceJob::State::kQueued;
+            pieces_queued_.push_back(piece);
+            ++job->piece_count;
+        }
+        work_.notify_one();
     }
 
     // The chunk's text goes on at least to `to`.
@@ -168,6 +214,34 @@ private:
         threads_.clear();
     }
 
+    // For the worker on `job`: the piece read at `offset` with `count`
+    // entries, or null. Waits for one that is being read.
+    SdfArrayPiece *TakePiece(ChunkJob *job, std::uint64_t offset, std::uint32_t count) {
+        std::unique_lock lock(mutex_);
+        for (std::size_t i = 0; i < job->piece_count; ++i) {
+            PieceJob &piece = *job->pieces[i];
+            if (piece.offset != offset) continue;
+            pieces_read_.wait(lock, [&] { return piece.state != PieceJob::State::kReading; });
+            const bool usable = piece.state == PieceJob::State::kRead && piece.piece.count == count;
+            piece.state = PieceJob::State::kClaimed;
+            return usable ? &piece.piece : nullptr;
+        }
+        return nullptr;
+    }
+
+    // Once the worker on `job` is done with it: no piece of it is read from now on.
+    void ClosePieces(ChunkJob *job) {
+        std::unique_lock lock(mutex_);
+        job->pieces_closed = true;
+        std::erase_if(pieces_queued_, [job](const PieceJob *piece) { return piece->chunk == job; });
+        pieces_read_.wait(lock, [&] {
+            for (std::size_t i = 0; i < job->piece_count; ++i) {
+                if (job->pieces[i]->state == PieceJob::State::kReading) return false;
+            }
+            return true;
+        });
+    }
+
     // A worker's view of how far the chunk in its hands may be read.
     class Frontier final : public StretchFrontier {
     public:
@@ -181,6 +255,38 @@ private:
         ChunkJob *job_;
     };
 
+    // The pieces read ahead of the worker on a chunk.
+    class Pieces final : public SdfArraysAhead {
+    public:
+        Pieces(ChunkPipeline &pipeline, ChunkJob *job) : pipeline_(pipeline), job_(job) {}
+        SdfArrayPiece *Take(std::uint64_t offset, std::uint32_t count) override {
+            return pipeline_.TakePiece(job_, offset, count);
+        }
+
+    private:
+        ChunkPipeline &pipeline_;
+        ChunkJob *job_;
+    };
+
+    void ReadPiece(SdfBlockReader *file, PieceJob *piece) {
+        Frontier frontier(*this, piece->chunk);
+        file->ReadStretch(piece->offset, &frontier, file_size_);
+        SdfReader reader(*file);
+        bool read = false;
+        try {
+            read = piece->kind == PieceKind::kNormals
+                       ? reader.ReadPointArrayAhead("Normals", "Point3", 3, &piece->piece)
+                       : reader.ReadPointArrayAhead("TexCoords", "Point2", 2, &piece->piece);
+        } catch (const std::bad_alloc &) {
+            // Left to the chunk's worker, which meets the shortage itself.
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            piece->state = read ? PieceJob::State::kRead : PieceJob::State::kFailed;
+        }
+        pieces_read_.notify_all();
+    }
+
     void Work() {
         // Each worker reads its chunks through a reader of its own. One that
         // cannot open the file parses nothing: its chunks go to a reader alone.
@@ -193,24 +299,41 @@ private:
         }
         for (;;) {
             ChunkJob *job = nullptr;
+            PieceJob *piece = nullptr;
             bool parse = false;
             {
                 std::unique_lock lock(mutex_);
-                work_.wait(lock, [&] { return !queued_.empty() || shutting_down_; });
-                if (queued_.empty()) return;
-                job = queued_.front();
-                queued_.pop_front();
-                parse = !stop_parsing_ && opened;
+                // Chunks first: a piece only helps a worker that is busy already.
+                work_.wait(lock,
+                           [&] { return !queued_.empty() || !pieces_queued_.empty() || shutting_down_; });
+                if (!queued_.empty()) {
+                    job = queued_.front();
+                    queued_.pop_front();
+                    parse = !stop_parsing_ && opened;
+                } else if (!pieces_queued_.empty()) {
+                    piece = pieces_queued_.front();
+                    pieces_queued_.pop_front();
+                    if (piece->state != PieceJob::State::kQueued || stop_parsing_ || !opened) continue;
+                    piece->state = PieceJob::State::kReading;
+                } else {
+                    return;
+                }
+            }
+            if (piece != nullptr) {
+                ReadPiece(&file, piece);
+                continue;
             }
             job->parsed = false;
             if (parse) {
                 Frontier frontier(*this, job);
+                Pieces pieces(*this, job);
                 try {
-                    ParseChunk(&file, &frontier, file_size_, options_, job);
+                    ParseChunk(&file, &frontier, &pieces, file_size_, options_, job);
                 } catch (...) {
                     job->exception = std::current_exception();
                 }
             }
+            ClosePieces(job);
             {
                 const std::lock_guard lock(mutex_);
                 job->done = true;
@@ -223,10 +346,11 @@ private:
     const char *path_;
     const std::uint64_t file_size_;
     std::mutex mutex_;
-    std::condition_variable work_, finished_, advanced_;
+    std::condition_variable work_, finished_, advanced_, pieces_read_;
     std::vector<std::unique_ptr<ChunkJob>> jobs_;
     std::vector<ChunkJob *> spare_;
     std::deque<ChunkJob *> queued_;
+    std::deque<PieceJob *> pieces_queued_;  // not yet taken by a worker, nor claimed
     bool shutting_down_ = false, stop_parsing_ = false;
     std::vector<std::thread> threads_;  // last: started once the rest is in place
 };
@@ -243,6 +367,32 @@ std::size_t NextModelStart(std::string_view text, std::size_t from) {
         const bool line_start = at == 0 || text[at - 1] == '\n';
         if (line_start && after < text.size() && std::strchr(" \t\r\n", text[after]) != nullptr) return at;
         from = at + 1;
+    }
+}
+
+// Calls `found(kind, at)` for each head of a long array of points in `text`:
+// "Normals[" or "TexCoords[" after a tab, with a count of at least
+// kMinPieceEntries. A head found where none is (inside a name) is never taken.
+template <typename Found>
+void FindPieces(std::string_view text, const Found &found) {
+    struct Head {
+        std::string_view word;
+        PieceKind kind;
+    };
+    static constexpr Head kHeads[] = {{"Normals", PieceKind::kNormals}, {"TexCoords", PieceKind::kTexCoords}};
+    for (std::size_t bracket = text.find('['); bracket != std::string_view::npos;
+         bracket = text.find('[', bracket + 1)) {
+        for (const Head &head : kHeads) {
+            const std::size_t size = head.word.size();
+            if (bracket < size + 1 || text[bracket - size - 1] != '\t' ||
+                text.substr(bracket - size, size) != head.word)
+                continue;
+            std::uint64_t count = 0;
+            for (std::size_t i = bracket + 1;
+                 i < text.size() && text[i] >= '0' && text[i] <= '9' && count < kMinPieceEntries; ++i)
+                count = count * 10 + static_cast<unsigned>(text[i] - '0');
+            if (count >= kMinPieceEntries) found(head.kind, bracket - size);
+        }
     }
 }
 
@@ -303,13 +453,22 @@ private:
         while (done < text.size() && !Stopped()) {
             const std::uint64_t open_bytes = offset + done - open_->offset;
             const std::uint64_t wanted = open_bytes >= chunk_bytes_ ? 0 : chunk_bytes_ - open_bytes;
-            if (wanted >= text.size() - done) return;
-            const std::size_t cut = NextModelStart(text, done + static_cast<std::size_t>(wanted));
+            const std::size_t cut = wanted >= text.size() - done
+                                        ? std::string_view::npos
+                                        : NextModelStart(text, done + static_cast<std::size_t>(wanted));
+            AddPieces(text.substr(done, cut == std::string_view::npos ? std::string_view::npos : cut - done),
+                      offset + done);
             if (cut == std::string_view::npos) return;
             FinishChunk(offset + cut, true);
             if (!Stopped()) open_ = pipeline_.Open(offset + cut);
             done = cut;
         }
+    }
+
+    // The long arrays in `text`, which starts at `offset` and lies in the open chunk.
+    void AddPieces(std::string_view text, std::uint64_t offset) {
+        FindPieces(text,
+                   [&](PieceKind kind, std::size_t at) { pipeline_.AddPiece(open_, kind, offset + at); });
     }
 
     void FinishChunk(std::uint64_t end, bool readable) {

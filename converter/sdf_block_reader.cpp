@@ -57,6 +57,16 @@ void SdfBlockReader::ReadStretch(std::uint64_t offset, StretchFrontier *frontier
         problem_ = std::string("cannot seek in the file: ") + std::strerror(errno);
 }
 
+void SdfBlockReader::SeekTo(std::uint64_t offset) {
+    base_ = block_.get();
+    filled_ = 0;
+    at_eof_ = false;
+    consumed_ = read_ = offset;
+    if (read_end_ < offset) read_end_ = offset;
+    if (file_ != nullptr && !SeekFile(file_, offset))
+        problem_ = std::string("cannot seek in the file: ") + std::strerror(errno);
+}
+
 bool SdfBlockReader::Refill(const char **cursor, const char **end) {
     if (failed() || file_ == nullptr) return false;
     char *block = block_.get();

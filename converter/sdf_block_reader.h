@@ -54,6 +54,13 @@ public:
         const std::uint64_t offset = consumed_ + (at != nullptr ? static_cast<std::uint64_t>(at - base_) : 0);
         return file_size_ > offset ? file_size_ - offset : 0;
     }
+    // The file offset of `at`, a pointer into the current block.
+    std::uint64_t Offset(const char *at) const { return consumed_ + static_cast<std::uint64_t>(at - base_); }
+    // Drops the current block: the next Refill hands out the text from
+    // `offset` on, which must not lie before the current block nor past
+    // where the text may be read.
+    void SeekTo(std::uint64_t offset);
+
     bool failed() const { return !problem_.empty(); }
     const std::string &problem() const { return problem_; }
     // The size the file had when opened.

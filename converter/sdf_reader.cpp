@@ -307,7 +307,12 @@ bool SdfReader::ReadIndexArray(std::string_view keyword, std::uint32_t count, st
 bool SdfReader::ReadPointArray(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
                                std::uint32_t per_entry, std::vector<float> *out) {
     const std::uint64_t entry_bytes = per_entry == 3 ? kMinPoint3Bytes : kMinPoint2Bytes;
-    if (!BeginMeshArray(keyword, entry_bytes, count, per_entry, out)) return false;
+    return BeginMeshArray(keyword, entry_bytes, count, per_entry, out) &&
+           ReadPointEntries(keyword, entry_word, count, per_entry, out);
+}
+
+bool SdfReader::ReadPointEntries(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
+                                 std::uint32_t per_entry, std::vector<float> *out) {
     float *next = out->data();
     const int n = static_cast<int>(per_entry);
     for (std::uint32_t entry = 0; entry < count; ++entry, next += per_entry) {
@@ -320,6 +325,34 @@ bool SdfReader::ReadPointArray(std::string_view keyword, std::string_view entry_
         if (!ExpectClose()) return false;
     }
     return ArrayEnd(keyword, count);
+}
+
+bool SdfReader::ReadPointArrayAhead(std::string_view keyword, std::string_view entry_word,
+                                    std::uint32_t per_entry, SdfArrayPiece *piece) {
+    const std::uint64_t entry_bytes = per_entry == 3 ? kMinPoint3Bytes : kMinPoint2Bytes;
+    const long first_line = tokenizer_.line();
+    if (!ReadArrayHead(keyword, entry_bytes, &piece->count)) return false;
+    std::size_t values = 0;
+    if (!CheckedMultiply<std::size_t>(piece->count, per_entry, &values) || values > piece->values.max_size())
+        return false;
+    piece->values.resize(values);
+    if (!ReadPointEntries(keyword, entry_word, piece->count, per_entry, &piece->values)) return false;
+    piece->end = tokenizer_.OffsetOf(tokenizer_.cursor());
+    piece->lines = tokenizer_.line() - first_line;
+    return true;
+}
+
+bool SdfReader::ReadOrTakePointArray(std::string_view keyword, std::string_view entry_word,
+                                     std::uint32_t count, std::uint32_t per_entry, std::vector<float> *out) {
+    const char *start = ahead_ != nullptr ? tokenizer_.NextTokenStart() : nullptr;
+    if (start != nullptr) {
+        if (SdfArrayPiece *piece = ahead_->Take(tokenizer_.OffsetOf(start), count)) {
+            out->swap(piece->values);
+            tokenizer_.SkipTo(piece->end, piece->lines);
+            return true;
+        }
+    }
+    return ReadPointArray(keyword, entry_word, count, per_entry, out);
 }
 
 // Every model lists the document's materials, so most MaterialArray blocks
@@ -400,8 +433,8 @@ bool SdfReader::ReadMesh(SdfMesh *mesh) {
            ReadIndexArray("FaceMaterials", triangles, 1, static_cast<std::uint32_t>(mesh->materials.size()),
                           "MaterialArray", &mesh->face_materials) &&
            ReadPointArray("Positions", "Point3", positions, 3, &mesh->positions) &&
-           ReadPointArray("Normals", "Point3", normals, 3, &mesh->normals) &&
-           ReadPointArray("TexCoords", "Point2", texcoords, 2, &mesh->texcoords) && ExpectClose();
+           ReadOrTakePointArray("Normals", "Point3", normals, 3, &mesh->normals) &&
+           ReadOrTakePointArray("TexCoords", "Point2", texcoords, 2, &mesh->texcoords) && ExpectClose();
 }
 
 }  // namespace ovx_converter

@@ -14,6 +14,25 @@
 
 namespace ovx_converter {
 
+// A long array of points that another thread read ahead of the reader whose
+// model holds it (see SdfReader::ReadPointArrayAhead).
+struct SdfArrayPiece {
+    std::vector<float> values;
+    std::uint32_t count = 0;  // as its head announced
+    std::uint64_t end = 0;    // the file offset just past its closing brace
+    long lines = 0;           // the line feeds from its first token to its last
+};
+
+// Where a reader asks for arrays read ahead of it.
+class SdfArraysAhead {
+public:
+    virtual ~SdfArraysAhead() = default;
+    // The array whose head starts at file offset `offset`, where one was read
+    // there without fault and announced `count` entries; null: read it yourself.
+    // The piece stays valid until the next call.
+    virtual SdfArrayPiece *Take(std::uint64_t offset, std::uint32_t count) = 0;
+};
+
 class SdfReader {
 public:
     SdfReader() : tokenizer_(file_) {}
@@ -31,6 +50,14 @@ public:
     // Reads the next Model block into `model`, reusing its buffers. kEnd when the
     // file ends cleanly after the last model.
     Step ReadModel(SdfModel *model);
+
+    // Long arrays of points may be taken from `ahead` instead of read here.
+    void set_arrays_ahead(SdfArraysAhead *ahead) { ahead_ = ahead; }
+    // Reads one array of points from its head on, whatever its count, as
+    // ReadModel would read it there; for a thread that reads ahead. False on
+    // any fault, which is then left to the reader of the model.
+    bool ReadPointArrayAhead(std::string_view keyword, std::string_view entry_word, std::uint32_t per_entry,
+                             SdfArrayPiece *piece);
 
     // Hands the text no token has taken yet, whole lines at a time, to a
     // reader that shares the models out among threads: each call reads on,
@@ -78,7 +105,14 @@ private:
                         std::uint32_t limit, std::string_view limit_name, std::vector<std::uint32_t> *out);
     bool ReadPointArray(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
                         std::uint32_t per_entry, std::vector<float> *out);
+    // The entries and closing brace of an array of points whose head is read.
+    bool ReadPointEntries(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
+                          std::uint32_t per_entry, std::vector<float> *out);
+    // As ReadPointArray, or taken from `ahead_` where it holds the array.
+    bool ReadOrTakePointArray(std::string_view keyword, std::string_view entry_word, std::uint32_t count,
+                              std::uint32_t per_entry, std::vector<float> *out);
 
+    SdfArraysAhead *ahead_ = nullptr;
     SdfBlockReader file_;  // unused when reading from another reader's
     SdfTokenizer tokenizer_;
     // The last MaterialArray block parsed: its text from "MaterialArray" to

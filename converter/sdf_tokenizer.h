@@ -64,6 +64,23 @@ public:
         return true;
     }
 
+    // The file offset of `at`, a pointer into the current block.
+    std::uint64_t OffsetOf(const char *at) const { return source_.Offset(at); }
+    // Goes on from file offset `offset`, past text that spans `lines` line
+    // feeds and that another reader has taken instead of this one.
+    void SkipTo(std::uint64_t offset, long lines) {
+        line_ += lines;
+        const char *here = cursor_ != nullptr ? cursor_ : end_;
+        if (here != nullptr && offset >= source_.Offset(here) &&
+            offset - source_.Offset(here) <= static_cast<std::uint64_t>(end_ - here)) {
+            cursor_ = here + (offset - source_.Offset(here));
+            return;
+        }
+        source_.SeekTo(offset);
+        cursor_ = end_ = nullptr;
+        ++blocks_taken_;
+    }
+
     // Where the text no token has taken yet starts (null before the first
     // block), for a reader that goes on reading the source itself; the
     // tokenizer takes nothing more.

@@ -168,4 +168,85 @@ INSTANTIATE_TEST_SUITE_P(Faults, ParallelFaultTest, testing::ValuesIn(kFaults),
                              return name;
                          });
 
+// One model long enough that an idle worker reads its normals and texture
+// coordinates ahead of the worker on the model, which takes them on its way;
+// a short one after it warns about its texture, on a line counted past them.
+std::string LongModel() {
+    TextModel model;
+    model.name = "hull";
+    model.materials = {TextMaterial{"plain", {0.5f, 0.5f, 1}, 0, 5, "", 1}};
+    constexpr int kTriangles = 23000;  // 69,000 normals and texture coordinates
+    for (int t = 0; t < kTriangles; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            model.positions.push_back({static_cast<float>(t % 97), static_cast<float>(k), 0.5f * (t / 97)});
+            model.normals.push_back({0.6f, 0, k == 0 ? 0.8f : -0.8f});
+            model.texcoords.push_back({0.25f * k, 0.001f * t});
+        }
+        model.triangles.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+        model.materials_of_triangles.push_back(0);
+    }
+    TextModel decal = model;
+    decal.name = "decal";
+    decal.materials = {TextMaterial{"decal", {1, 1, 1}, 0, 5, "missing.tga", 1}};
+    decal.positions.resize(3);
+    decal.normals.resize(3);
+    decal.texcoords.resize(3);
+    decal.triangles.resize(1);
+    decal.materials_of_triangles.resize(1);
+    return SdfText({model, decal});
+}
+
+std::string::size_type Within(const std::string &text, const char *array, double fraction) {
+    const auto start = text.find(array), end = text.find("} /*", start);
+    return start + static_cast<std::string::size_type>(fraction * static_cast<double>(end - start));
+}
+
+const Fault kLongModelCases[] = {
+    {"whole", [](std::string t) { return t; }},
+    {"a bad number amid the normals",
+     [](std::string t) {
+         return t.replace(t.find("0.600000", Within(t, "\tNormals[", 0.5)), 8, "0.6x0000");
+     }},
+    // The array holds what its own count says, but not what MeshFormat says.
+    {"normals counted other than MeshFormat counts",
+     [](std::string t) {
+         const auto end = t.find("} /* Normals", t.find("\tNormals["));
+         const auto last = t.rfind("Point3", end);
+         t.erase(last, end - last);
+         return t.replace(t.find("\tNormals[69000]"), 16, "\tNormals[68999]");
+     }},
+    {"cut short amid the texture coordinates",
+     [](std::string t) { return t.substr(0, Within(t, "\tTexCoords[", 0.7)); }},
+    {"an entry too many in the texture coordinates",
+     [](std::string t) {
+         const auto end = t.find("} /* TexCoords", t.find("\tTexCoords["));
+         return t.insert(end, "Point2 \r\n{ \r\n0.000000 0.000000 \r\n} \r\n");
+     }},
+};
+
+class LongModelTest : public testing::TestWithParam<Fault> {};
+
+TEST_P(LongModelTest, IsReadAsOneThreadReadsIt) {
+    const TempDir dir;
+    const std::string sdf = dir.File("scene.sdf");
+    WriteFile(sdf, GetParam().apply(LongModel()));
+    const Outcome alone = Convert(dir, sdf, Alone());
+    if (std::string(GetParam().name) == "whole") {
+        ASSERT_TRUE(alone.converted) << alone.errors;
+        ASSERT_NE(alone.errors.find("missing.tga"), std::string::npos) << "the scene should warn";
+    }
+    for (const ConversionOptions &options : {Shared(2, 1 << 20), Shared(3, 1)}) {
+        EXPECT_EQ(Convert(dir, sdf, options), alone)
+            << options.workers << " workers, chunks of " << options.chunk_bytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongModelTest, testing::ValuesIn(kLongModelCases),
+                         [](const testing::TestParamInfo<Fault> &fault) {
+                             std::string name;
+                             for (const char c : std::string(fault.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
 }  // namespace
