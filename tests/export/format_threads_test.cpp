@@ -34,7 +34,9 @@ void BuildGeneratedScene(standin::Document &doc) {
 
     standin::Object &grid = doc.AddObject("grid");
     grid.shading = 1;
-    constexpr int kSide = 90;  // 89 x 89 quads: 15,842 triangles, 8,100 vertices
+    // 129 x 129 quads: 33,282 triangles, 16,900 vertices; 17 runs of
+    // triangles, so that the helper's buffers each serve more than once.
+    constexpr int kSide = 130;
     for (int j = 0; j < kSide; ++j)
         for (int i = 0; i < kSide; ++i)
             grid.vertices.push_back(
