@@ -277,8 +277,8 @@ private:
             read = piece->kind == PieceKind::kNormals
                        ? reader.ReadPointArrayAhead("Normals", "Point3", 3, &piece->piece)
                        : reader.ReadPointArrayAhead("TexCoords", "Point2", 2, &piece->piece);
-        } catch (const std::bad_alloc &) {
-            // Left to the chunk's worker, which meets the shortage itself.
+        } catch (...) {
+            // Left to the chunk's worker, which meets the same fault (exhausted memory) itself.
         }
         {
             const std::lock_guard lock(mutex_);
