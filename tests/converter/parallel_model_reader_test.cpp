@@ -145,6 +145,13 @@ void PrintTo(const Fault &fault, std::ostream *os) {
     *os << fault.name;
 }
 
+std::string FaultTestName(const testing::TestParamInfo<Fault> &fault) {
+    std::string name;
+    for (const char c : std::string(fault.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
 class ParallelFaultTest : public testing::TestWithParam<Fault> {};
 
 TEST_P(ParallelFaultTest, IsReportedAsOneThreadReportsIt) {
@@ -160,13 +167,7 @@ TEST_P(ParallelFaultTest, IsReportedAsOneThreadReportsIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ParallelFaultTest, testing::ValuesIn(kFaults),
-                         [](const testing::TestParamInfo<Fault> &fault) {
-                             std::string name;
-                             for (const char c : std::string(fault.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, ParallelFaultTest, testing::ValuesIn(kFaults), FaultTestName);
 
 // One model long enough that an idle worker reads its normals and texture
 // coordinates ahead of the worker on the model, which takes them on its way;
@@ -241,12 +242,6 @@ TEST_P(LongModelTest, IsReadAsOneThreadReadsIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LongModelTest, testing::ValuesIn(kLongModelCases),
-                         [](const testing::TestParamInfo<Fault> &fault) {
-                             std::string name;
-                             for (const char c : std::string(fault.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, LongModelTest, testing::ValuesIn(kLongModelCases), FaultTestName);
 
 }  // namespace
