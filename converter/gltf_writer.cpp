@@ -88,6 +88,12 @@ std::size_t Align4(std::size_t size) {
     return (size + 3) & ~std::size_t{3};
 }
 
+// Whether the file named as a texture may be embedded at all: one not written
+// by this export is not the texture, whatever lies at that name.
+bool MayEmbed(const std::string &texture, const std::set<std::string> *written) {
+    return !texture.empty() && (written == nullptr || written->count(texture) != 0);
+}
+
 void AppendMaterialKey(std::string *key, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     key->append(reinterpret_cast<const char *>(&bits), sizeof bits);
@@ -170,8 +176,8 @@ long GlbBuilder::TextureIndex(const SdfMaterial &material) {
     std::string problem;
     std::vector<std::uint8_t> png;
     long index = -1;
-    if (written_ != nullptr && written_->count(material.texture) == 0) {
-        // Not written by this export: whatever lies at that name is not its texture.
+    if (!MayEmbed(material.texture, written_)) {
+        // Stays untextured without a word: the caller knows why.
     } else if (!ReadPluginTga(material.texture, &image, &problem)) {
         warn_(material.texture_line, "texture file \"" + material.texture + "\" cannot be used (" + problem +
                                          "); material \"" + material.name + "\" stays untextured");
@@ -311,9 +317,7 @@ void GlbBuilder::WeldAhead(const SdfModel &model, const std::set<std::string> *w
         MaterialsInUse(mesh, &in_use);
         textured.assign(mesh.materials.size(), 0);
         for (std::size_t i = 0; i < textured.size(); ++i) {
-            const std::string &texture = mesh.materials[i].texture;
-            textured[i] =
-                in_use[i] != 0 && !texture.empty() && (written == nullptr || written->count(texture) != 0);
+            textured[i] = in_use[i] != 0 && MayEmbed(mesh.materials[i].texture, written);
         }
         WeldMesh(mesh, textured, &out->meshes[m]);
     }

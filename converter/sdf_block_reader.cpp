@@ -45,16 +45,12 @@ bool SdfBlockReader::Open(const char *path) {
 }
 
 void SdfBlockReader::ReadStretch(std::uint64_t offset, StretchFrontier *frontier, std::uint64_t file_size) {
-    base_ = block_.get();
-    filled_ = 0;
-    at_eof_ = false;
     file_size_ = file_size;
-    consumed_ = read_ = read_end_ = offset;
+    read_end_ = offset;
     frontier_ = frontier;
     end_known_ = false;
     problem_.clear();
-    if (file_ != nullptr && !SeekFile(file_, offset))
-        problem_ = std::string("cannot seek in the file: ") + std::strerror(errno);
+    SeekTo(offset);
 }
 
 void SdfBlockReader::SeekTo(std::uint64_t offset) {

@@ -51,7 +51,7 @@ public:
     // File bytes from `at` (a pointer into the current block, or null for the
     // block's start) to the end of the file.
     std::uint64_t BytesLeft(const char *at) const {
-        const std::uint64_t offset = consumed_ + (at != nullptr ? static_cast<std::uint64_t>(at - base_) : 0);
+        const std::uint64_t offset = at != nullptr ? Offset(at) : consumed_;
         return file_size_ > offset ? file_size_ - offset : 0;
     }
     // The file offset of `at`, a pointer into the current block.

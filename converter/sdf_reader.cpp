@@ -46,18 +46,9 @@ bool SdfReader::FailFromTokenizer() {
 }
 
 bool SdfReader::TakeText(std::string_view *text, std::uint64_t *bytes_left) {
-    if (!handed_over_) {
-        taken_ = taken_end_ = tokenizer_.HandOver();
-        handed_over_ = true;
-    }
-    if (!file_.Refill(&taken_, &taken_end_)) {
-        if (file_.failed()) Fail(file_.problem());
-        return false;
-    }
-    *bytes_left = file_.BytesLeft(taken_);
-    *text = std::string_view(taken_, static_cast<std::size_t>(taken_end_ - taken_));
-    taken_ = taken_end_;
-    return true;
+    if (tokenizer_.TakeText(text, bytes_left)) return true;
+    if (!tokenizer_.problem().empty()) FailFromTokenizer();
+    return false;
 }
 
 bool SdfReader::Expect(SdfTokenKind kind, std::string_view word, const char *what) {

@@ -59,12 +59,9 @@ public:
     bool ReadPointArrayAhead(std::string_view keyword, std::string_view entry_word, std::uint32_t per_entry,
                              SdfArrayPiece *piece);
 
-    // Hands the text no token has taken yet, whole lines at a time, to a
-    // reader that shares the models out among threads: each call reads on,
-    // sets `text` to the next lines, valid until the next call, and
-    // `bytes_left` to the file's bytes from the text's start on. Only for a
-    // reader that opened a file; after the first call, nothing but this. False
-    // at the end of the file, or on a failure, which sets error().
+    // Hands the text after the last token read to a reader that shares the
+    // models out among threads (see SdfTokenizer::TakeText); after that, only
+    // TakeText may be called. A failure to read on sets error().
     bool TakeText(std::string_view *text, std::uint64_t *bytes_left);
     // File bytes not yet read.
     std::uint64_t bytes_left() const { return tokenizer_.bytes_left(); }
@@ -125,9 +122,6 @@ private:
     // counting) and the most its checks asked of them so far.
     std::uint64_t counting_need_from_ = 0, counted_need_ = 0;
     std::vector<SdfMaterial> last_array_;
-    // Once the text is handed over: the part of file_'s block taken so far.
-    bool handed_over_ = false;
-    const char *taken_ = nullptr, *taken_end_ = nullptr;
     long error_line_ = 0;
     std::string error_;
 };

@@ -140,6 +140,18 @@ bool SdfTokenizer::SkipBlankSlow() {
     }
 }
 
+bool SdfTokenizer::TakeText(std::string_view *text, std::uint64_t *bytes_left) {
+    if (cursor_ == end_ && !source_.Refill(&cursor_, &end_)) {
+        if (source_.failed()) problem_ = source_.problem();
+        cursor_ = end_ = nullptr;
+        return false;
+    }
+    *bytes_left = source_.BytesLeft(cursor_);
+    *text = std::string_view(cursor_, static_cast<std::size_t>(end_ - cursor_));
+    cursor_ = end_;
+    return true;
+}
+
 bool SdfTokenizer::ReadIndexEntry(std::uint32_t *values, int count) {
     long line = line_;
     const char *p = cursor_;

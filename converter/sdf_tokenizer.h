@@ -70,10 +70,9 @@ public:
     // feeds and that another reader has taken instead of this one.
     void SkipTo(std::uint64_t offset, long lines) {
         line_ += lines;
-        const char *here = cursor_ != nullptr ? cursor_ : end_;
-        if (here != nullptr && offset >= source_.Offset(here) &&
-            offset - source_.Offset(here) <= static_cast<std::uint64_t>(end_ - here)) {
-            cursor_ = here + (offset - source_.Offset(here));
+        if (cursor_ != nullptr && offset >= source_.Offset(cursor_) &&
+            offset - source_.Offset(cursor_) <= static_cast<std::uint64_t>(end_ - cursor_)) {
+            cursor_ += offset - source_.Offset(cursor_);
             return;
         }
         source_.SeekTo(offset);
@@ -81,14 +80,13 @@ public:
         ++blocks_taken_;
     }
 
-    // Where the text no token has taken yet starts (null before the first
-    // block), for a reader that goes on reading the source itself; the
-    // tokenizer takes nothing more.
-    const char *HandOver() {
-        const char *rest = cursor_;
-        cursor_ = end_ = nullptr;
-        return rest;
-    }
+    // Hands over the text no token has taken yet, for a reader that shares the
+    // models out among threads: first the rest of the current block, then
+    // whole lines a block at a time, each valid until the next call.
+    // `bytes_left` is the file's bytes from the text's start to its end. Lines
+    // handed over are not counted. False at the end of the file or on a
+    // failure, which problem() then names.
+    bool TakeText(std::string_view *text, std::uint64_t *bytes_left);
 
     // The 1-based line of the token last read (or of the end of the file).
     long line() const { return line_; }
